@@ -1,0 +1,228 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+juce::ParameterID id (const char* name)
+{
+    return juce::ParameterID{name, 1};
+}
+
+float rawValue (juce::AudioProcessorValueTreeState& apvts, const char* paramId, float fallback) noexcept
+{
+    const auto* value = apvts.getRawParameterValue (paramId);
+    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+}
+} // namespace
+
+MorvAudioProcessor::MorvAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , apvts (*this, nullptr, "PARAMS", createParameterLayout())
+{
+}
+
+MorvAudioProcessor::~MorvAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout MorvAudioProcessor::createParameterLayout()
+{
+    using Float = juce::AudioParameterFloat;
+    using Bool = juce::AudioParameterBool;
+    const juce::NormalisableRange<float> decibels (-18.0f, 18.0f, 0.5f);
+    const juce::NormalisableRange<float> percent (0.0f, 100.0f, 1.0f);
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<Bool> (id ("power"), "Power", true),
+                std::make_unique<Float> (id ("input"), "Input", decibels, 0.0f),
+                std::make_unique<Float> (id ("grit"), "Grit", percent, 50.0f),
+                std::make_unique<Float> (id ("warp"), "Warp", percent, 35.0f),
+                std::make_unique<Float> (id ("dust"), "Dust", percent, 0.0f),
+                std::make_unique<Float> (id ("color"), "Color", percent, 50.0f),
+                std::make_unique<Float> (id ("veil"), "Veil", percent, 30.0f),
+                std::make_unique<Float> (id ("output"), "Output", decibels, 0.0f),
+                std::make_unique<Bool> (id ("link"), "Link", false));
+    return layout;
+}
+
+const juce::String MorvAudioProcessor::getName() const
+{
+    return "VX Morv";
+}
+
+//==============================================================================
+void MorvAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const auto channels = (size_t) juce::jmax (1, getTotalNumOutputChannels());
+    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
+        channels, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
+    preparedBlockSize = juce::jmax (0, samplesPerBlock);
+    oversampling->initProcessing ((size_t) preparedBlockSize);
+    oversampling->reset();
+
+    const auto factor = (double) oversampling->getOversamplingFactor();
+    engine.prepare (sampleRate * factor);
+    engine.updateParams();
+    engine.driveSmoothed = engine.driveTarget;
+    engine.biasSmoothed = engine.biasTarget;
+    engine.emphasisSmoothed = engine.emphasisTarget;
+
+    // Both sides of the power crossfade are late by the dry delay plus the
+    // oversampling filters; each share is rounded half away from zero.
+    const double dryShare = (double) engine.dryDelaySamples / factor;
+    const float filterShare = oversampling->getLatencyInSamples();
+    setLatencySamples ((int) std::round (dryShare) + (int) std::round (filterShare));
+}
+
+void MorvAudioProcessor::releaseResources() {}
+
+void MorvAudioProcessor::copyParameters() noexcept
+{
+    engine.bypassed = rawValue (apvts, "power", 1.0f) <= 0.5f;
+    engine.inputDb = rawValue (apvts, "input", 0.0f);
+    engine.grit = rawValue (apvts, "grit", 50.0f);
+    engine.warp = rawValue (apvts, "warp", 35.0f);
+    engine.dust = rawValue (apvts, "dust", 0.0f);
+    engine.color = rawValue (apvts, "color", 50.0f);
+    engine.veil = rawValue (apvts, "veil", 30.0f);
+    engine.outputDb = rawValue (apvts, "output", 0.0f);
+}
+
+void MorvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    copyParameters();
+
+    if (oversampling == nullptr)
+        return;
+
+    if (numSamples <= 0 || preparedBlockSize <= 0)
+    {
+        engine.updateParams();
+        return;
+    }
+
+    // Only as many channels as the oversampler was built for; a longer block
+    // than prepared runs in pieces that fit its buffers.
+    const auto channels = juce::jmin ((size_t) buffer.getNumChannels(), oversampling->numChannels);
+    juce::dsp::AudioBlock<float> whole (buffer.getArrayOfWritePointers(), channels, (size_t) numSamples);
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const int length = juce::jmin (preparedBlockSize, numSamples - start);
+        processPiece (whole.getSubBlock ((size_t) start, (size_t) length));
+    }
+}
+
+void MorvAudioProcessor::processPiece (juce::dsp::AudioBlock<float> block) noexcept
+{
+    auto up = oversampling->processSamplesUp (block);
+
+    float* channels[2] = {up.getChannelPointer (0),
+                          up.getNumChannels() > 1 ? up.getChannelPointer (1) : nullptr};
+    const int engineChannels = (int) juce::jmin ((size_t) 2, up.getNumChannels());
+    juce::AudioBuffer<float> view (channels, engineChannels, (int) up.getNumSamples());
+    engine.process (view);
+
+    oversampling->processSamplesDown (block);
+}
+
+double MorvAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+//==============================================================================
+bool MorvAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool MorvAudioProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool MorvAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* MorvAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool MorvAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
+int MorvAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int MorvAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void MorvAudioProcessor::setCurrentProgram (int) {}
+
+const juce::String MorvAudioProcessor::getProgramName (int)
+{
+    return {};
+}
+
+void MorvAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void MorvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+    if (auto xml = state.createXml())
+    {
+        xml->setAttribute ("editorWidth", editorWidth.load (std::memory_order_relaxed));
+        copyXmlToBinary (*xml, destData);
+    }
+}
+
+void MorvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 9)
+        return;
+
+    // Parse from a zero-terminated copy: text cut off in the middle of a
+    // multi-byte character must not make the decoder read past the data.
+    juce::MemoryBlock copy (data, (size_t) sizeInBytes);
+    copy.append ("\0\0\0\0", 4);
+    const auto xml = getXmlFromBinary (copy.getData(), sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    editorWidth.store (xml->getIntAttribute ("editorWidth", 0), std::memory_order_relaxed);
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool MorvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto in = layouts.getMainInputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return in == out || in.size() == 0;
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MorvAudioProcessor();
+}
