@@ -1,4 +1,4 @@
-// The weathering marks: what each draws, in which order and colours.
+// The weathering marks: what each draws, in which colours, shapes and ranges.
 #include "Palette.h"
 #include "RecordingContext.h"
 #include "Wear.h"
@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 using morvtest::asSegment;
 using morvtest::DrawOp;
@@ -24,11 +23,6 @@ bool sameRgb (juce::Colour a, juce::Colour b)
 int alphaByte (float alpha)
 {
     return juce::roundToInt (alpha * 255.0f);
-}
-
-juce::Point<float> centreOf (const DrawOp& op)
-{
-    return op.bounds().getCentre();
 }
 
 void expectBounds (const DrawOp& op, juce::Rectangle<float> expected)
@@ -325,7 +319,7 @@ TEST (Dent, DarkHollowWithAGlintOnOneSide)
         EXPECT_GE (d, 2.4f - 1e-4f);
         EXPECT_LT (d, 4.4f + 1e-4f);
         EXPECT_NEAR (hollow.getHeight(), d, 1e-4f);
-        EXPECT_NEAR (centreOf (ops[0]).getDistanceFrom ({cx, cy}), 0.0f, 1e-4f);
+        EXPECT_NEAR (ops[0].bounds().getCentre().getDistanceFrom ({cx, cy}), 0.0f, 1e-4f);
 
         // The glint, 0.55 d across, has its corner 0.35 d from the centre along
         // the drawn direction, less 0.28 d on both axes.
