@@ -226,7 +226,6 @@ void agedText (juce::Graphics& g, const juce::Font& font, const juce::String& te
     // the baseline down through 0.85 of it.
     const float fontHeight = font.getHeight();
     const float top = baseline - 0.78f * fontHeight;
-    const float boxHeight = 0.85f * fontHeight;
     const float right = x0 + width;
     WearRng rng (seed * 0x9E3779B1u + 1u);
 
@@ -234,7 +233,7 @@ void agedText (juce::Graphics& g, const juce::Font& font, const juce::String& te
     for (int i = 0; i < chips; ++i)
     {
         const float px = rng.range (x0, right);
-        const float py = top + rng.next() * boxHeight;
+        const float py = top + rng.next() * 0.85f * fontHeight;
         const float d = rng.range (1.4f, 3.4f);
         const float alpha = rng.range (0.55f, 0.85f);
         const float aspect = rng.range (0.7f, 1.3f);
@@ -246,7 +245,7 @@ void agedText (juce::Graphics& g, const juce::Font& font, const juce::String& te
     for (int i = 0; i < specks; ++i)
     {
         const float px = rng.range (x0, right);
-        const float py = top + rng.next() * boxHeight;
+        const float py = top + rng.next() * 0.85f * fontHeight;
         const float d = rng.range (0.8f, 1.8f);
         const float alpha = rng.range (0.25f, 0.45f);
         g.setColour (juce::Colours::black.withAlpha (alpha));
@@ -256,7 +255,7 @@ void agedText (juce::Graphics& g, const juce::Font& font, const juce::String& te
     const int scratches = 1 + std::min (2, (n - 1) / 4);
     for (int i = 0; i < scratches; ++i)
     {
-        const float py = top + rng.next() * boxHeight;
+        const float py = top + rng.next() * 0.85f * fontHeight;
         const float px = rng.range (x0, x0 + 0.6f * width);
         const float angle = rng.range (-0.12f, 0.12f);
         const float length = rng.range (0.25f * width, 0.7f * width);
