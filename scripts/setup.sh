@@ -24,13 +24,15 @@ fail() {
 }
 
 # Build tools, JUCE 7 with its Linux dependencies, test and benchmark libraries,
-# a virtual X display for the window tests, and clang's sanitizer runtimes.
+# a monospaced system font for the lettering tests, a virtual X display for the
+# window tests, and clang's sanitizer runtimes.
 packages=(
     build-essential cmake ninja-build pkg-config git
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev libcurl4-gnutls-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-dejavu-core
     xvfb xauth
     clang libclang-rt-14-dev
 )
