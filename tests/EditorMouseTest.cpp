@@ -158,6 +158,7 @@ TEST_P (EditorDrag, TravelFromThePressSetsTheValue)
     editor.mouseDown (morvtest::mouseAt (editor, press));
     // Sideways movement counts for nothing.
     editor.mouseDrag (morvtest::mouseAt (editor, press + juce::Point<float> (40.0f, -c.dy), c.shift));
+    editor.mouseUp (morvtest::mouseAt (editor, press));
 
     const auto sent = rig.log.valuesSent ("grit");
     ASSERT_EQ (sent.size(), 1u);
@@ -311,6 +312,7 @@ TEST (EditorLink, LinkChangedDuringADragCountsFromTheNextPress)
 
     editor.mouseDown (rig.at (89.0f, 464.0f));
     editor.mouseDrag (rig.at (89.0f, 400.0f));
+    editor.mouseUp (rig.at (89.0f, 400.0f));
     EXPECT_EQ (rig.log.valuesSent ("output").size(), 1u);
 }
 
