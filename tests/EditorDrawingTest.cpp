@@ -1,14 +1,16 @@
 // Renders the editor headlessly into images and checks what the panel shows:
 // the cached static layer, the lamp, switch, knob pointers, link button and
 // meters, the clip of the weathering and the font fallbacks.
+#include "Palette.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
-#include <vector>
 
 struct EditorTestAccess
 {
@@ -35,8 +37,6 @@ struct EditorTestAccess
 
 namespace
 {
-const juce::Colour background{0xFF100F0Cu};
-
 juce::Image render (MorvAudioProcessorEditor& editor)
 {
     juce::Image image (juce::Image::ARGB, std::max (1, editor.getWidth()), std::max (1, editor.getHeight()),
@@ -159,20 +159,15 @@ TEST_F (EditorDrawing, StaticLayerIsDrawnOncePerSize)
 
 TEST_F (EditorDrawing, LampAndSwitchShowPower)
 {
-    struct Case
+    for (const bool on : {true, false})
     {
-        float power;
-        bool on;
-    };
-    for (const Case c : {Case{1.0f, true}, Case{0.0f, false}})
-    {
-        SCOPED_TRACE (c.on ? "power on" : "power off");
-        setParameter (processor, "power", c.power);
+        SCOPED_TRACE (on ? "power on" : "power off");
+        setParameter (processor, "power", on ? 1.0f : 0.0f);
         const juce::Image frame = render (*editor);
 
         // Lens (806, 119, 18, 18): lit red when on, dark when off.
         const float litLens = shareInDisc (frame, 815.0f, 128.0f, 7.0f, isLitRed);
-        if (c.on)
+        if (on)
             EXPECT_GT (litLens, 0.6f);
         else
             EXPECT_EQ (litLens, 0.0f);
@@ -181,8 +176,8 @@ TEST_F (EditorDrawing, LampAndSwitchShowPower)
         const auto reddish = [] (juce::Colour p) { return p.getRed() > 2 * p.getGreen() && p.getRed() > 90; };
         const float stripeUp = shareInRect (frame, {809, 197, 12, 2}, reddish);
         const float stripeDown = shareInRect (frame, {809, 241, 12, 2}, reddish);
-        EXPECT_GT (c.on ? stripeUp : stripeDown, 0.8f);
-        EXPECT_LT (c.on ? stripeDown : stripeUp, 0.2f);
+        EXPECT_GT (on ? stripeUp : stripeDown, 0.8f);
+        EXPECT_LT (on ? stripeDown : stripeUp, 0.2f);
     }
 }
 
@@ -261,7 +256,7 @@ TEST_F (EditorDrawing, NothingIsDrawnOutsideThePanel)
                                        (static_cast<float> (y) + 0.5f) / s) > 2.0f + 1.0f / s)
                 {
                     ++outside;
-                    wrong += frame.getPixelAt (x, y) == background ? 0 : 1;
+                    wrong += frame.getPixelAt (x, y) == col::bgOff ? 0 : 1;
                 }
         EXPECT_GT (outside, 0);
         EXPECT_EQ (wrong, 0);
