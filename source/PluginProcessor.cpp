@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
+
 #include <cmath>
 
 namespace
@@ -155,7 +157,7 @@ bool MorvAudioProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* MorvAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MorvAudioProcessorEditor (*this);
 }
 
 bool MorvAudioProcessor::hasEditor() const

@@ -1,0 +1,351 @@
+// Renders the editor headlessly into images and checks what the panel shows:
+// the cached static layer, the lamp, switch, knob pointers, link button and
+// meters, the clip of the weathering and the font fallbacks.
+#include "Palette.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+struct EditorTestAccess
+{
+    static juce::Image& cache (MorvAudioProcessorEditor& editor) { return editor.staticCache; }
+    static void tick (MorvAudioProcessorEditor& editor) { editor.timerCallback(); }
+
+    static void setTypefaces (MorvAudioProcessorEditor& editor, juce::Typeface::Ptr label,
+                              juce::Typeface::Ptr title)
+    {
+        editor.labelTypeface = std::move (label);
+        editor.titleTypeface = std::move (title);
+        editor.staticCache = {};
+    }
+
+    static juce::Typeface::Ptr labelTypeface (const MorvAudioProcessorEditor& editor)
+    {
+        return editor.labelTypeface;
+    }
+    static juce::Typeface::Ptr titleTypeface (const MorvAudioProcessorEditor& editor)
+    {
+        return editor.titleTypeface;
+    }
+};
+
+namespace
+{
+juce::Image render (MorvAudioProcessorEditor& editor)
+{
+    juce::Image image (juce::Image::ARGB, std::max (1, editor.getWidth()), std::max (1, editor.getHeight()),
+                       true);
+    juce::Graphics g (image);
+    editor.paint (g);
+    return image;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < da.height; ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y),
+                         static_cast<size_t> (da.width * da.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+void setParameter (MorvAudioProcessor& processor, const char* paramId, float normalised)
+{
+    processor.apvts.getParameter (paramId)->setValueNotifyingHost (normalised);
+}
+
+// A pixel that reads as lit red: a strong red channel well above green.
+bool isLitRed (juce::Colour c)
+{
+    return c.getRed() > 170 && c.getGreen() < 120;
+}
+
+// Share of the pixels within `radius` of (cx, cy) that satisfy `test`, at scale 1.
+template <typename Test>
+float shareInDisc (const juce::Image& image, float cx, float cy, float radius, Test test)
+{
+    int hits = 0;
+    int total = 0;
+    for (int y = static_cast<int> (cy - radius); y <= static_cast<int> (cy + radius); ++y)
+        for (int x = static_cast<int> (cx - radius); x <= static_cast<int> (cx + radius); ++x)
+            if (std::hypot (static_cast<float> (x) + 0.5f - cx, static_cast<float> (y) + 0.5f - cy) <= radius)
+            {
+                ++total;
+                hits += test (image.getPixelAt (x, y)) ? 1 : 0;
+            }
+    return static_cast<float> (hits) / static_cast<float> (total);
+}
+
+// Share of the pixels in a rectangle that satisfy `test`, at scale 1.
+template <typename Test>
+float shareInRect (const juce::Image& image, juce::Rectangle<int> area, Test test)
+{
+    int hits = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            hits += test (image.getPixelAt (x, y)) ? 1 : 0;
+    return static_cast<float> (hits) / static_cast<float> (area.getWidth() * area.getHeight());
+}
+
+// Darkest brightness (0..1) in the 3 x 3 pixels around a point, at scale 1.
+float darkestAround (const juce::Image& image, float x, float y)
+{
+    float darkest = 1.0f;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            darkest = std::min (
+                darkest,
+                image.getPixelAt (static_cast<int> (x) + dx, static_cast<int> (y) + dy).getBrightness());
+    return darkest;
+}
+
+class EditorDrawing : public ::testing::Test
+{
+protected:
+    MorvAudioProcessor processor;
+    std::unique_ptr<MorvAudioProcessorEditor> editor = std::make_unique<MorvAudioProcessorEditor> (processor);
+};
+
+TEST_F (EditorDrawing, RebuildingTheStaticLayerAndASecondEditorGiveTheSamePanel)
+{
+    const juce::Image first = render (*editor);
+    const juce::Image firstCache = EditorTestAccess::cache (*editor).createCopy();
+
+    EditorTestAccess::cache (*editor) = {};
+    const juce::Image second = render (*editor);
+    EXPECT_TRUE (samePixels (firstCache, EditorTestAccess::cache (*editor)));
+    EXPECT_TRUE (samePixels (first, second));
+
+    MorvAudioProcessor otherProcessor;
+    MorvAudioProcessorEditor otherEditor (otherProcessor);
+    EXPECT_TRUE (samePixels (first, render (otherEditor)));
+    EXPECT_TRUE (samePixels (firstCache, EditorTestAccess::cache (otherEditor)));
+}
+
+TEST_F (EditorDrawing, StaticLayerIsDrawnOncePerSize)
+{
+    render (*editor);
+    const juce::Image cached = EditorTestAccess::cache (*editor);
+    ASSERT_TRUE (cached.isValid());
+    EXPECT_EQ (cached.getBounds(), juce::Rectangle<int> (0, 0, 1020, 680));
+
+    render (*editor);
+    EXPECT_EQ (EditorTestAccess::cache (*editor).getPixelData(), cached.getPixelData());
+
+    editor->setSize (1200, 800);
+    render (*editor);
+    const juce::Image resized = EditorTestAccess::cache (*editor);
+    EXPECT_NE (resized.getPixelData(), cached.getPixelData());
+    EXPECT_EQ (resized.getBounds(), juce::Rectangle<int> (0, 0, 1200, 800));
+
+    render (*editor);
+    EXPECT_EQ (EditorTestAccess::cache (*editor).getPixelData(), resized.getPixelData());
+
+    // A cache of another height, at the same width, is rebuilt as well.
+    EditorTestAccess::cache (*editor) = juce::Image (juce::Image::ARGB, 1200, 700, true);
+    render (*editor);
+    EXPECT_EQ (EditorTestAccess::cache (*editor).getBounds(), juce::Rectangle<int> (0, 0, 1200, 800));
+}
+
+TEST_F (EditorDrawing, LampAndSwitchShowPower)
+{
+    for (const bool on : {true, false})
+    {
+        SCOPED_TRACE (on ? "power on" : "power off");
+        setParameter (processor, "power", on ? 1.0f : 0.0f);
+        const juce::Image frame = render (*editor);
+
+        // Lens (806, 119, 18, 18): lit red when on, dark when off.
+        const float litLens = shareInDisc (frame, 815.0f, 128.0f, 7.0f, isLitRed);
+        if (on)
+            EXPECT_GT (litLens, 0.6f);
+        else
+            EXPECT_EQ (litLens, 0.0f);
+
+        // The stripe across the toggle, 20 below its top: y 176 up, 220 down.
+        const auto reddish = [] (juce::Colour p) { return p.getRed() > 2 * p.getGreen() && p.getRed() > 90; };
+        const float stripeUp = shareInRect (frame, {809, 197, 12, 2}, reddish);
+        const float stripeDown = shareInRect (frame, {809, 241, 12, 2}, reddish);
+        EXPECT_GT (on ? stripeUp : stripeDown, 0.8f);
+        EXPECT_LT (on ? stripeDown : stripeUp, 0.2f);
+    }
+}
+
+TEST_F (EditorDrawing, KnobPointerEndsWhereItsValuePointsIt)
+{
+    const float x = 231.0f; // "grit"
+    const float angles[] = {-2.3561945f, 0.0f, 2.3561945f};
+    const float values[] = {0.0f, 0.5f, 1.0f};
+    const auto pointerColour = [] (juce::Colour p)
+    { return p.getRed() > 170 && p.getGreen() > 165 && p.getBlue() > 140; };
+
+    for (int v = 0; v < 3; ++v)
+    {
+        SCOPED_TRACE (values[v]);
+        setParameter (processor, "grit", values[v]);
+        const juce::Image frame = render (*editor);
+
+        for (int a = 0; a < 3; ++a)
+        {
+            const float sinA = std::sin (angles[a]);
+            const float cosA = std::cos (angles[a]);
+            const auto at = [&] (float r)
+            {
+                return frame.getPixelAt (juce::roundToInt (x + r * sinA - 0.5f),
+                                         juce::roundToInt (464.0f - r * cosA - 0.5f));
+            };
+            EXPECT_EQ (pointerColour (at (36.5f)), a == v) << "angle " << angles[a];
+            EXPECT_EQ (pointerColour (at (20.0f)), a == v) << "angle " << angles[a];
+            EXPECT_FALSE (pointerColour (at (41.0f))) << "angle " << angles[a];
+        }
+    }
+}
+
+TEST_F (EditorDrawing, LinkFaceLightsWithLink)
+{
+    for (const bool on : {false, true})
+    {
+        SCOPED_TRACE (on ? "link on" : "link off");
+        setParameter (processor, "link", on ? 1.0f : 0.0f);
+        const juce::Image frame = render (*editor);
+
+        // The face (63, 603, 52, 17), left of the caption.
+        const float lit = shareInRect (frame, {64, 604, 6, 15}, isLitRed);
+        if (on)
+            EXPECT_GT (lit, 0.6f);
+        else
+            EXPECT_EQ (lit, 0.0f);
+    }
+}
+
+TEST_F (EditorDrawing, NothingIsDrawnOutsideThePanel)
+{
+    // Distance of a point from the rounded rectangle (14, 14, 992, 652), corner 16, in base units.
+    const auto distanceFromPanel = [] (float x, float y)
+    {
+        const float qx = std::abs (x - 510.0f) - (496.0f - 16.0f);
+        const float qy = std::abs (y - 340.0f) - (326.0f - 16.0f);
+        return std::hypot (std::max (qx, 0.0f), std::max (qy, 0.0f)) + std::min (std::max (qx, qy), 0.0f) -
+               16.0f;
+    };
+
+    // With the link button's rings lit as well.
+    setParameter (processor, "link", 1.0f);
+    for (const int width : {1020, 612, 1836})
+    {
+        SCOPED_TRACE (width);
+        editor->setSize (width, width * 2 / 3);
+        const juce::Image frame = render (*editor);
+        const float s = static_cast<float> (width) / 1020.0f;
+
+        int outside = 0;
+        int wrong = 0;
+        for (int y = 0; y < frame.getHeight(); ++y)
+            for (int x = 0; x < frame.getWidth(); ++x)
+                if (distanceFromPanel ((static_cast<float> (x) + 0.5f) / s,
+                                       (static_cast<float> (y) + 0.5f) / s) > 2.0f + 1.0f / s)
+                {
+                    ++outside;
+                    wrong += frame.getPixelAt (x, y) == col::bgOff ? 0 : 1;
+                }
+        EXPECT_GT (outside, 0);
+        EXPECT_EQ (wrong, 0);
+    }
+}
+
+TEST (EditorMeters, RightMeterRestsInMono)
+{
+    MorvAudioProcessor processor;
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (processor.setBusesLayout (mono));
+    processor.prepareToPlay (48000.0, 480);
+
+    MorvAudioProcessorEditor editor (processor);
+    juce::AudioBuffer<float> buffer (1, 480);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    for (int block = 0; block < 60; ++block)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 440.0 / 48000.0)
+            buffer.setSample (
+                0, i, static_cast<float> (0.5 * std::sin (juce::MathConstants<double>::twoPi * phase)));
+        processor.processBlock (buffer, midi);
+        EditorTestAccess::tick (editor);
+    }
+    const juce::Image frame = render (editor);
+
+    // At rest a needle lies on the -20 mark, -0.704 rad from straight up about (cx, 230).
+    const auto restingNeedleDarkness = [&] (float cx)
+    {
+        float darkest = 1.0f;
+        for (const float r : {60.0f, 70.0f, 80.0f})
+            darkest = std::min (
+                darkest, darkestAround (frame, cx + r * std::sin (-0.704f), 230.0f - r * std::cos (-0.704f)));
+        return darkest;
+    };
+    EXPECT_LT (restingNeedleDarkness (646.0f), 0.3f);
+    EXPECT_GT (restingNeedleDarkness (394.0f), 0.5f);
+}
+
+juce::Typeface::Ptr defaultMonospacedTypeface()
+{
+#if JUCE_MAJOR_VERSION >= 8
+    const juce::Font font (
+        juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), 16.0f, juce::Font::plain));
+#else
+    const juce::Font font (juce::Font::getDefaultMonospacedFontName(), 16.0f, juce::Font::plain);
+#endif
+    return font.getTypefacePtr();
+}
+
+TEST_F (EditorDrawing, MissingTypefacesFallBack)
+{
+    const juce::Typeface::Ptr label = EditorTestAccess::labelTypeface (*editor);
+    const juce::Typeface::Ptr title = EditorTestAccess::titleTypeface (*editor);
+    const juce::Typeface::Ptr mono = defaultMonospacedTypeface();
+    ASSERT_TRUE (label != nullptr && title != nullptr && mono != nullptr);
+    const juce::Image normal = render (*editor);
+
+    // Each text draws as if the missing typeface were the one it falls back to:
+    // the title to the label typeface, then to the default monospaced font.
+    struct Case
+    {
+        const char* name;
+        juce::Typeface::Ptr label, title, expectedLabel, expectedTitle;
+    };
+    const Case cases[] = {
+        {"both missing", nullptr, nullptr, mono, mono},
+        {"title missing", label, nullptr, label, label},
+        {"label missing", nullptr, title, mono, title},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorTestAccess::setTypefaces (*editor, c.label, c.title);
+        const juce::Image fallback = render (*editor);
+        EditorTestAccess::setTypefaces (*editor, c.expectedLabel, c.expectedTitle);
+        const juce::Image expected = render (*editor);
+        EXPECT_TRUE (samePixels (fallback, expected));
+        EXPECT_FALSE (samePixels (fallback, normal));
+    }
+}
+
+TEST_F (EditorDrawing, ZeroWidthEditorPaints)
+{
+    editor->setSize (0, 0);
+    render (*editor);
+    EXPECT_EQ (EditorTestAccess::cache (*editor).getBounds(), juce::Rectangle<int> (0, 0, 1, 1));
+}
+} // namespace
