@@ -8,7 +8,7 @@ build="${MORV_BUILD_DIR:-$root/build-release}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --parallel --target VXMorv_VST3
 
-bundle="$build/VXMorv_artefacts/Release/VST3/VX Morv.vst3"
+bundle="$build/source/VXMorv_artefacts/Release/VST3/VX Morv.vst3"
 [[ -d "$bundle" ]] || { echo "install: the build produced no bundle at $bundle" >&2; exit 1; }
 mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/VX Morv.vst3"
