@@ -18,18 +18,18 @@ inline uint32_t readLittleEndian (const uint8_t* bytes)
            (uint32_t) bytes[3] << 24;
 }
 
-inline void writeLittleEndian (uint8_t* bytes, uint32_t value)
+inline void writeLittleEndian (std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = (uint8_t) (value >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes.at (offset + i) = (uint8_t) (value >> (8 * i));
 }
 
 // A state blob laid out by hand: the magic, the text length n, the text and a zero byte.
 inline std::vector<uint8_t> blobFromText (const std::string& text, uint32_t magic = stateMagic)
 {
     std::vector<uint8_t> blob (8);
-    writeLittleEndian (blob.data(), magic);
-    writeLittleEndian (blob.data() + 4, (uint32_t) text.size());
+    writeLittleEndian (blob, 0, magic);
+    writeLittleEndian (blob, 4, (uint32_t) text.size());
     blob.insert (blob.end(), text.begin(), text.end());
     blob.push_back (0);
     return blob;
