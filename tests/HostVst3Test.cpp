@@ -147,6 +147,8 @@ TEST_F (HostedPlugin, FactoryAndClassRecords)
     ASSERT_NE (entry, nullptr);
     ASSERT_NE (exit, nullptr);
     ASSERT_NE (getFactory, nullptr);
+    // The engine's code stays private to the bundle.
+    EXPECT_EQ (module.getFunction ("_ZN2vx10MorvEngine7processERN4juce11AudioBufferIfEE"), nullptr);
     ASSERT_TRUE (entry (module.getNativeHandle()));
 
     auto* factory = getFactory();
