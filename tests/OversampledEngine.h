@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MorvEngine.h"
+#include "EngineTestHelpers.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -31,11 +31,7 @@ public:
     {
         oversampler.initProcessing ((size_t) maxBlockSize);
         oversampler.reset();
-        engine.prepare (hostRate * 2.0);
-        engine.updateParams();
-        engine.driveSmoothed = engine.driveTarget;
-        engine.biasSmoothed = engine.biasTarget;
-        engine.emphasisSmoothed = engine.emphasisTarget;
+        prepareEngine (engine, hostRate * 2.0);
     }
 
     float filterLatency() const { return oversampler.getLatencyInSamples(); }

@@ -15,14 +15,6 @@ using namespace morvtest;
 
 namespace
 {
-juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-{
-    juce::AudioProcessor::BusesLayout l;
-    l.inputBuses = {in};
-    l.outputBuses = {out};
-    return l;
-}
-
 // A parameter set applied both to the processor (through its parameters) and
 // to the reference (as engine copies).
 void apply (MorvAudioProcessor& p, EngineSettings& settings, const EngineSettings& next)

@@ -1,5 +1,5 @@
 // The channel layouts the processor accepts on its input and output bus.
-#include "PluginProcessor.h"
+#include "ProcessorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -66,23 +66,14 @@ TEST (ProcessorLayouts, AcceptsMonoOrStereoWithMatchingOrNoInput)
 TEST (ProcessorLayouts, SetBusesLayoutFollowsTheRule)
 {
     MorvAudioProcessor p;
-    juce::AudioProcessor::BusesLayout mono;
-    mono.inputBuses = {Set::mono()};
-    mono.outputBuses = {Set::mono()};
-    ASSERT_TRUE (p.setBusesLayout (mono));
+    ASSERT_TRUE (p.setBusesLayout (morvtest::layout (Set::mono(), Set::mono())));
     EXPECT_EQ (p.getTotalNumInputChannels(), 1);
     EXPECT_EQ (p.getTotalNumOutputChannels(), 1);
 
-    juce::AudioProcessor::BusesLayout monoToStereo;
-    monoToStereo.inputBuses = {Set::mono()};
-    monoToStereo.outputBuses = {Set::stereo()};
-    EXPECT_FALSE (p.setBusesLayout (monoToStereo));
+    EXPECT_FALSE (p.setBusesLayout (morvtest::layout (Set::mono(), Set::stereo())));
     EXPECT_EQ (p.getTotalNumOutputChannels(), 1);
 
-    juce::AudioProcessor::BusesLayout generator;
-    generator.inputBuses = {Set::disabled()};
-    generator.outputBuses = {Set::stereo()};
-    ASSERT_TRUE (p.setBusesLayout (generator));
+    ASSERT_TRUE (p.setBusesLayout (morvtest::layout (Set::disabled(), Set::stereo())));
     EXPECT_EQ (p.getTotalNumInputChannels(), 0);
     EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
 }

@@ -66,6 +66,12 @@ TEST (ProcessorState, FreshProcessorBlobByteForByte)
     EXPECT_EQ (blobText (blob), expectedText);
     EXPECT_EQ (blob.back(), 0);
     EXPECT_EQ (blob, blobFromText (expectedText));
+
+    // The blob replaces whatever the block held before.
+    juce::MemoryBlock used (1000, true);
+    used.fillWith (0xFF);
+    p.getStateInformation (used);
+    EXPECT_EQ (std::vector<uint8_t> (used.begin(), used.end()), blob);
 }
 
 TEST (ProcessorState, SaveRestoreSaveGivesTheSameBytes)

@@ -30,6 +30,15 @@ inline void setValue (MorvAudioProcessor& p, const std::string& id, float value)
     param.setValueNotifyingHost (param.convertTo0to1 (value));
 }
 
+inline juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in,
+                                                 const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout l;
+    l.inputBuses = {in};
+    l.outputBuses = {out};
+    return l;
+}
+
 inline float rawValue (MorvAudioProcessor& p, const std::string& id)
 {
     return p.apvts.getRawParameterValue (id)->load();
