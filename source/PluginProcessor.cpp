@@ -197,14 +197,24 @@ void MorvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MorvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The framework's binary XML format: magic, text length, text, zero byte.
+    constexpr juce::uint32 stateMagic = 0x21324356;
     if (data == nullptr || sizeInBytes < 9)
         return;
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
+        return;
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (textLength <= 0)
+        return;
 
-    // Parse from a zero-terminated copy: text cut off in the middle of a
-    // multi-byte character must not make the decoder read past the data.
-    juce::MemoryBlock copy (data, (size_t) sizeInBytes);
-    copy.append ("\0\0\0\0", 4);
-    const auto xml = getXmlFromBinary (copy.getData(), sizeInBytes);
+    // The XML reader steps over a multi-byte character without looking at its
+    // continuation bytes, so text cut off inside one would lead it past the end
+    // of the string it reads. Zero bytes inside that string stop it in time.
+    juce::MemoryBlock text (bytes + 8, (size_t) juce::jmin (textLength, sizeInBytes - 8));
+    text.append ("\0\0\0\0", 4);
+    const auto xml = juce::parseXML (
+        juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) text.getSize()));
     if (xml == nullptr)
         return;
 
