@@ -1,5 +1,6 @@
 #include "Palette.h"
 #include "PluginEditor.h"
+#include "Shadow.h"
 #include "Wear.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ void drawRectangleGlow (juce::Graphics& g, juce::Rectangle<float> area, float co
 
 void dropShadow (juce::Graphics& g, const juce::Path& shape, float alpha, int radius, juce::Point<int> offset)
 {
-    juce::DropShadow (juce::Colours::black.withAlpha (alpha), radius, offset).drawForPath (g, shape);
+    drawDropShadow (g, shape, juce::Colours::black.withAlpha (alpha), radius, offset);
 }
 } // namespace
 
