@@ -63,22 +63,15 @@ void dropShadow (juce::Graphics& g, const juce::Path& shape, float alpha, int ra
 
 void MorvAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (col::bgOff);
-
     const int w = std::max (1, getWidth());
     const int h = std::max (1, getHeight());
     const float s = baseScale();
 
     if (staticCache.isNull() || staticCache.getWidth() != w || staticCache.getHeight() != h)
-    {
-        staticCache = juce::Image (juce::Image::ARGB, w, h, true);
-        juce::Graphics cacheGraphics (staticCache);
-        cacheGraphics.addTransform (juce::AffineTransform::scale (s));
-        drawStaticLayer (cacheGraphics);
-    }
+        staticCache = renderPanel (w, h, s);
 
-    if (staticCache.isValid())
-        g.drawImageAt (staticCache, 0, 0);
+    // The cached panel is opaque and covers the whole editor.
+    g.drawImageAt (staticCache, 0, 0);
 
     g.addTransform (juce::AffineTransform::scale (s));
 
@@ -91,13 +84,49 @@ void MorvAudioProcessorEditor::paint (juce::Graphics& g)
     drawLinkButton (g);
 }
 
-void MorvAudioProcessorEditor::drawPowerLamp (juce::Graphics& g) const
+// The background, the static layer over it, and the shadows of the lamp's socket
+// and the switch's housing: nothing drawn before them on a frame reaches their
+// pixels, so they land on the same background here as they would there.
+juce::Image MorvAudioProcessorEditor::renderPanel (int w, int h, float s) const
 {
-    const bool lit = isOn (paramNorm ("power"));
+    juce::Image layer (juce::Image::ARGB, w, h, true);
+    {
+        juce::Graphics g (layer);
+        g.addTransform (juce::AffineTransform::scale (s));
+        drawStaticLayer (g);
+    }
 
+    // Without an alpha channel: a blend onto an opaque pixel gives the same colour
+    // in either format, and an opaque image is copied onto a frame, not blended.
+    juce::Image panel (juce::Image::RGB, w, h, false);
+    {
+        juce::Graphics g (panel);
+        g.fillAll (col::bgOff);
+        g.drawImageAt (layer, 0, 0);
+        g.addTransform (juce::AffineTransform::scale (s));
+        drawLampShadow (g);
+        drawSwitchShadow (g);
+    }
+    return panel;
+}
+
+void MorvAudioProcessorEditor::drawLampShadow (juce::Graphics& g) const
+{
     juce::Path socket;
     socket.addEllipse (802.0f, 115.0f, 26.0f, 26.0f);
     dropShadow (g, socket, 0.5f, 4, {2, 3});
+}
+
+void MorvAudioProcessorEditor::drawSwitchShadow (juce::Graphics& g) const
+{
+    juce::Path housing;
+    housing.addRoundedRectangle (switchArea, 6.0f);
+    dropShadow (g, housing, 0.5f, 5, {3, 5});
+}
+
+void MorvAudioProcessorEditor::drawPowerLamp (juce::Graphics& g) const
+{
+    const bool lit = isOn (paramNorm ("power"));
 
     if (lit)
     {
@@ -139,10 +168,6 @@ void MorvAudioProcessorEditor::drawSwitch (juce::Graphics& g) const
             arc, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         g.drawLine (c.x, c.y - 10.5f, c.x, c.y + 1.0f, 2.2f);
     };
-
-    juce::Path housing;
-    housing.addRoundedRectangle (switchArea, 6.0f);
-    dropShadow (g, housing, 0.5f, 5, {3, 5});
 
     if (powerHoverGlow > 0.01f)
         drawRectangleGlow (g, switchArea, 6.0f, 12.0f, powerHoverGlow, col::hoverGlow);
