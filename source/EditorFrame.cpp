@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -75,8 +76,15 @@ void MorvAudioProcessorEditor::paint (juce::Graphics& g)
 
     g.addTransform (juce::AffineTransform::scale (s));
 
-    drawVUFace (g, 394.0f, vuDb[0]);
-    drawVUFace (g, 646.0f, vuDb[1]);
+    for (const auto& [cx, db] : {std::pair{394.0f, vuDb[0]}, std::pair{646.0f, vuDb[1]}})
+    {
+        // Everything a meter face draws lies within a unit of its window, so a
+        // clip to whole pixels around it, with room to spare, cuts nothing off;
+        // it spares the window's clips from spanning the whole frame.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (static_cast<int> (cx) - 90, 92, 180, 128);
+        drawVUFace (g, cx, db);
+    }
     drawPowerLamp (g);
     drawSwitch (g);
     for (size_t i = 0; i < knobs.size(); ++i)
