@@ -88,7 +88,13 @@ void MorvAudioProcessorEditor::paint (juce::Graphics& g)
     drawPowerLamp (g);
     drawSwitch (g);
     for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        // A knob's glow rings and pointer stay within 66 units of its centre.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (static_cast<int> (knobs[i].x) - 70, static_cast<int> (knobCentreY) - 70, 140,
+                            140);
         drawKnobDynamic (g, knobs[i], static_cast<int> (i));
+    }
     drawLinkButton (g);
 }
 
