@@ -1,9 +1,11 @@
 #include "Palette.h"
 #include "PluginEditor.h"
+#include "Shadow.h"
 #include "Wear.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -56,47 +58,89 @@ void drawRectangleGlow (juce::Graphics& g, juce::Rectangle<float> area, float co
 
 void dropShadow (juce::Graphics& g, const juce::Path& shape, float alpha, int radius, juce::Point<int> offset)
 {
-    juce::DropShadow (juce::Colours::black.withAlpha (alpha), radius, offset).drawForPath (g, shape);
+    drawDropShadow (g, shape, juce::Colours::black.withAlpha (alpha), radius, offset);
 }
 } // namespace
 
 void MorvAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (col::bgOff);
-
     const int w = std::max (1, getWidth());
     const int h = std::max (1, getHeight());
     const float s = baseScale();
 
     if (staticCache.isNull() || staticCache.getWidth() != w || staticCache.getHeight() != h)
-    {
-        staticCache = juce::Image (juce::Image::ARGB, w, h, true);
-        juce::Graphics cacheGraphics (staticCache);
-        cacheGraphics.addTransform (juce::AffineTransform::scale (s));
-        drawStaticLayer (cacheGraphics);
-    }
+        staticCache = renderPanel (w, h, s);
 
-    if (staticCache.isValid())
-        g.drawImageAt (staticCache, 0, 0);
+    // The cached panel is opaque and covers the whole editor.
+    g.drawImageAt (staticCache, 0, 0);
 
     g.addTransform (juce::AffineTransform::scale (s));
 
-    drawVUFace (g, 394.0f, vuDb[0]);
-    drawVUFace (g, 646.0f, vuDb[1]);
+    for (const auto& [cx, db] : {std::pair{394.0f, vuDb[0]}, std::pair{646.0f, vuDb[1]}})
+    {
+        // Everything a meter face draws lies within a unit of its window, so a
+        // clip to whole pixels around it, with room to spare, cuts nothing off;
+        // it spares the window's clips from spanning the whole frame.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (static_cast<int> (cx) - 90, 92, 180, 128);
+        drawVUFace (g, cx, db);
+    }
     drawPowerLamp (g);
     drawSwitch (g);
     for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        // A knob's glow rings and pointer stay within 66 units of its centre.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (static_cast<int> (knobs[i].x) - 70, static_cast<int> (knobCentreY) - 70, 140,
+                            140);
         drawKnobDynamic (g, knobs[i], static_cast<int> (i));
+    }
     drawLinkButton (g);
+}
+
+// The background, the static layer over it, and the shadows of the lamp's socket
+// and the switch's housing: nothing drawn before them on a frame reaches their
+// pixels, so they land on the same background here as they would there.
+juce::Image MorvAudioProcessorEditor::renderPanel (int w, int h, float s) const
+{
+    juce::Image layer (juce::Image::ARGB, w, h, true);
+    {
+        juce::Graphics g (layer);
+        g.addTransform (juce::AffineTransform::scale (s));
+        drawStaticLayer (g);
+    }
+
+    // Without an alpha channel: a blend onto an opaque pixel gives the same colour
+    // in either format, and an opaque image is copied onto a frame, not blended.
+    juce::Image panel (juce::Image::RGB, w, h, false);
+    {
+        juce::Graphics g (panel);
+        g.fillAll (col::bgOff);
+        g.drawImageAt (layer, 0, 0);
+        g.addTransform (juce::AffineTransform::scale (s));
+        drawLampShadow (g);
+        drawSwitchShadow (g);
+    }
+    return panel;
+}
+
+void MorvAudioProcessorEditor::drawLampShadow (juce::Graphics& g) const
+{
+    juce::Path socket;
+    socket.addEllipse (802.0f, 115.0f, 26.0f, 26.0f);
+    dropShadow (g, socket, 0.5f, 4, {2, 3});
+}
+
+void MorvAudioProcessorEditor::drawSwitchShadow (juce::Graphics& g) const
+{
+    juce::Path housing;
+    housing.addRoundedRectangle (switchArea, 6.0f);
+    dropShadow (g, housing, 0.5f, 5, {3, 5});
 }
 
 void MorvAudioProcessorEditor::drawPowerLamp (juce::Graphics& g) const
 {
     const bool lit = isOn (paramNorm ("power"));
-
-    juce::Path socket;
-    socket.addEllipse (802.0f, 115.0f, 26.0f, 26.0f);
-    dropShadow (g, socket, 0.5f, 4, {2, 3});
 
     if (lit)
     {
@@ -138,10 +182,6 @@ void MorvAudioProcessorEditor::drawSwitch (juce::Graphics& g) const
             arc, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         g.drawLine (c.x, c.y - 10.5f, c.x, c.y + 1.0f, 2.2f);
     };
-
-    juce::Path housing;
-    housing.addRoundedRectangle (switchArea, 6.0f);
-    dropShadow (g, housing, 0.5f, 5, {3, 5});
 
     if (powerHoverGlow > 0.01f)
         drawRectangleGlow (g, switchArea, 6.0f, 12.0f, powerHoverGlow, col::hoverGlow);

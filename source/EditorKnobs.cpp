@@ -1,5 +1,6 @@
 #include "Palette.h"
 #include "PluginEditor.h"
+#include "Shadow.h"
 #include "Wear.h"
 
 #include <cmath>
@@ -125,7 +126,7 @@ void MorvAudioProcessorEditor::drawKnobStatic (juce::Graphics& g, const KnobSpec
 
     juce::Path body;
     body.addEllipse (edge);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.45f), 6, {2, 4}).drawForPath (g, body);
+    drawDropShadow (g, body, juce::Colours::black.withAlpha (0.45f), 6, {2, 4});
     g.setColour (col::knobEdge);
     g.fillEllipse (edge);
     g.setGradientFill (juce::ColourGradient (col::knobBody, x, 420.0f, col::knobBodyLo, x, 508.0f, false));

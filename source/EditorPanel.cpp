@@ -1,5 +1,6 @@
 #include "Palette.h"
 #include "PluginEditor.h"
+#include "Shadow.h"
 #include "Wear.h"
 
 #include <cmath>
@@ -143,8 +144,8 @@ void drawPanelWeathering (juce::Graphics& g)
 // ring, and a slot at 0.7 radians below the horizontal with its lit edge.
 void drawPanelScrew (juce::Graphics& g, float x, float y)
 {
-    juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 4, {1, 2})
-        .drawForPath (g, ellipsePath (x - 9.0f, y - 9.0f, 18.0f, 18.0f));
+    drawDropShadow (g, ellipsePath (x - 9.0f, y - 9.0f, 18.0f, 18.0f), juce::Colours::black.withAlpha (0.55f),
+                    4, {1, 2});
 
     g.setColour (col::screwEdge);
     g.fillEllipse (x - 10.5f, y - 10.5f, 21.0f, 21.0f);
@@ -196,11 +197,11 @@ void MorvAudioProcessorEditor::drawStaticLayer (juce::Graphics& g) const
     for (const auto& p : screwPoints)
         drawPanelScrew (g, p.x, p.y);
 
-    juce::DropShadow (juce::Colours::black.withAlpha (0.45f), 7, {4, 6})
-        .drawForPath (g, roundedRectanglePath (nameplateArea, nameplateCorner));
+    drawDropShadow (g, roundedRectanglePath (nameplateArea, nameplateCorner),
+                    juce::Colours::black.withAlpha (0.45f), 7, {4, 6});
     for (const float left : {285.0f, 537.0f})
-        juce::DropShadow (juce::Colours::black.withAlpha (0.5f), 8, {4, 7})
-            .drawForPath (g, roundedRectanglePath ({left, 70.0f, 218.0f, 214.0f}, 12.0f));
+        drawDropShadow (g, roundedRectanglePath ({left, 70.0f, 218.0f, 214.0f}, 12.0f),
+                        juce::Colours::black.withAlpha (0.5f), 8, {4, 7});
 
     drawNameplate (g);
 

@@ -63,6 +63,11 @@ private:
     float baseScale() const;
     juce::Point<float> toBase (const juce::MouseEvent& event) const;
 
+    // The panel a frame starts from, w x h pixels at scale s (EditorFrame.cpp).
+    juce::Image renderPanel (int w, int h, float s) const;
+    void drawLampShadow (juce::Graphics& g) const;
+    void drawSwitchShadow (juce::Graphics& g) const;
+
     // Per-frame steps of paint (EditorFrame.cpp).
     void drawPowerLamp (juce::Graphics& g) const;
     void drawLinkButton (juce::Graphics& g) const;
@@ -80,6 +85,7 @@ private:
     float linkHoverGlow = 0.0f;
     float vuDb[2] = {0.0f, 0.0f};
     float powerLamp = 0.0f;
+    // The background, the static layer and the fixed shadows, opaque, at the editor size.
     juce::Image staticCache;
     MorvAudioProcessor& processorRef;
     juce::Typeface::Ptr labelTypeface;

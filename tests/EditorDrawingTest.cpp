@@ -25,6 +25,55 @@ struct EditorTestAccess
         editor.staticCache = {};
     }
 
+    struct Motion
+    {
+        float lamp, powerHover, linkHover, knobGlow, dbLeft, dbRight;
+    };
+
+    static void setMotion (MorvAudioProcessorEditor& editor, const Motion& m)
+    {
+        editor.powerLamp = m.lamp;
+        editor.powerHoverGlow = m.powerHover;
+        editor.linkHoverGlow = m.linkHover;
+        for (int row = 0; row < 7; ++row)
+            editor.knobGlowLevel[row] = m.knobGlow * static_cast<float> (7 - row) / 7.0f;
+        editor.vuDb[0] = m.dbLeft;
+        editor.vuDb[1] = m.dbRight;
+    }
+
+    // A frame drawn the plain way: the background, the static layer blended over
+    // it, then every moving part with its shadow, in paint's order, with nothing
+    // cached but the static layer.
+    static juce::Image renderPlainly (const MorvAudioProcessorEditor& editor)
+    {
+        const int w = editor.getWidth();
+        const int h = editor.getHeight();
+        const float s = static_cast<float> (w) / 1020.0f;
+
+        juce::Image layer (juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics g (layer);
+            g.addTransform (juce::AffineTransform::scale (s));
+            editor.drawStaticLayer (g);
+        }
+
+        juce::Image frame (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (frame);
+        g.fillAll (col::bgOff);
+        g.drawImageAt (layer, 0, 0);
+        g.addTransform (juce::AffineTransform::scale (s));
+        editor.drawVUFace (g, 394.0f, editor.vuDb[0]);
+        editor.drawVUFace (g, 646.0f, editor.vuDb[1]);
+        editor.drawLampShadow (g);
+        editor.drawPowerLamp (g);
+        editor.drawSwitchShadow (g);
+        editor.drawSwitch (g);
+        for (size_t i = 0; i < editor.knobs.size(); ++i)
+            editor.drawKnobDynamic (g, editor.knobs[i], static_cast<int> (i));
+        editor.drawLinkButton (g);
+        return frame;
+    }
+
     static juce::Typeface::Ptr labelTypeface (const MorvAudioProcessorEditor& editor)
     {
         return editor.labelTypeface;
@@ -130,6 +179,40 @@ TEST_F (EditorDrawing, RebuildingTheStaticLayerAndASecondEditorGiveTheSamePanel)
     MorvAudioProcessorEditor otherEditor (otherProcessor);
     EXPECT_TRUE (samePixels (first, render (otherEditor)));
     EXPECT_TRUE (samePixels (firstCache, EditorTestAccess::cache (otherEditor)));
+}
+
+// The cached panel holds the background and the shadows that never move; the
+// frames drawn over it are the plain frames, pixel for pixel, at every size.
+TEST_F (EditorDrawing, CachedFramesMatchPlainFrames)
+{
+    struct State
+    {
+        const char* name;
+        float power, link;
+        EditorTestAccess::Motion motion;
+    };
+    const State states[] = {
+        {"power off", 0.0f, 0.0f, {0.0f, 0.0f, 0.0f, 0.0f, -40.0f, -40.0f}},
+        {"power on", 1.0f, 0.0f, {1.0f, 0.0f, 0.0f, 0.0f, -3.0f, 1.0f}},
+        {"warming up", 1.0f, 0.0f, {0.5f, 0.0f, 0.0f, 0.0f, -10.0f, 2.5f}},
+        {"link on", 1.0f, 1.0f, {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"hover glows", 1.0f, 1.0f, {0.9f, 0.6f, 0.6f, 1.0f, -7.0f, -5.0f}},
+        {"hover glows, power off", 0.0f, 0.0f, {0.1f, 0.3f, 0.45f, 0.5f, -20.0f, 3.0f}},
+    };
+
+    setParameter (processor, "grit", 0.73f);
+    for (const int width : {612, 700, 1020, 1234, 1836})
+    {
+        editor->setSize (width, juce::roundToInt (width * 680.0 / 1020.0));
+        for (const auto& state : states)
+        {
+            SCOPED_TRACE (testing::Message() << width << ", " << state.name);
+            setParameter (processor, "power", state.power);
+            setParameter (processor, "link", state.link);
+            EditorTestAccess::setMotion (*editor, state.motion);
+            EXPECT_TRUE (samePixels (render (*editor), EditorTestAccess::renderPlainly (*editor)));
+        }
+    }
 }
 
 TEST_F (EditorDrawing, StaticLayerIsDrawnOncePerSize)
