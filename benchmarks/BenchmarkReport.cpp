@@ -23,6 +23,11 @@ void countAudio (benchmark::State& state, double audioSecondsPerIteration)
         Counter (audioSecondsPerIteration, Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
 
+double minimum (const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element (values.begin(), values.end());
+}
+
 RatioReporter::RatioReporter (std::string referenceName)
     : benchmark::ConsoleReporter (isatty (fileno (stdout)) != 0 ? OO_ColorTabular : OO_Tabular)
     , reference (std::move (referenceName))
@@ -36,13 +41,10 @@ void RatioReporter::ReportRuns (const std::vector<Run>& runs)
     for (const Run& run : runs)
     {
         const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        const bool cheapest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
         const auto cpu = run.counters.find (cpuCounter);
-        const auto realtime = run.counters.find (realtimeCounter);
-        if ((single || median) && !run.error_occurred && cpu != run.counters.end() &&
-            realtime != run.counters.end())
-            rows.push_back (
-                {run.family_index, run.run_name.str(), cpu->second.value, realtime->second.value});
+        if ((single || cheapest) && !run.error_occurred && cpu != run.counters.end())
+            rows.push_back ({run.family_index, run.run_name.str(), cpu->second.value});
     }
 }
 
@@ -66,7 +68,8 @@ void RatioReporter::Finalize()
         reference.c_str());
     for (const Row& row : rows)
     {
-        std::printf ("| %s | %.5f | %.0f |", row.name.c_str(), row.cpuPerAudioSecond, row.realtimeFactor);
+        std::printf ("| %s | %.5f | %.0f |", row.name.c_str(), row.cpuPerAudioSecond,
+                     1.0 / row.cpuPerAudioSecond);
         if (referenceCost > 0.0)
             std::printf (" %.2f |\n", row.cpuPerAudioSecond / referenceCost);
         else

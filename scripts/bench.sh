@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, the plug-in's own flags) and runs them.
 #
-#   scripts/bench.sh              every benchmark, five interleaved repetitions, medians
+#   scripts/bench.sh              every benchmark, ten interleaved repetitions, the cheapest of each
 #   scripts/bench.sh [options]    Google Benchmark's options instead of those defaults,
 #                                 e.g. --benchmark_filter=Processor
 #
@@ -16,7 +16,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORV_BUILD_BE
 cmake --build "$build" --parallel --target morv_benchmarks
 
 if (($# == 0)); then
-    set -- --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    set -- --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
         --benchmark_report_aggregates_only=true
 fi
 exec "$build/benchmarks/morv_benchmarks" "$@"
