@@ -354,7 +354,7 @@ void MorvEngine::process (juce::AudioBuffer<float>& buffer) noexcept
         driveSmoothed = (driveSmoothed - driveTarget) * paramSmoothCoef + driveTarget;
         biasSmoothed = (biasSmoothed - biasTarget) * paramSmoothCoef + biasTarget;
         emphasisSmoothed = (emphasisSmoothed - emphasisTarget) * paramSmoothCoef + emphasisTarget;
-        const float biasOffset = clampedTanh (biasSmoothed);
+        const float biasOffset = biasTanh (biasSmoothed);
 
         // 6. Grit shaper.
         float y[2];

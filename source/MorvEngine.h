@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vx
@@ -46,6 +47,30 @@ struct NeedleBallistics
     }
 };
 
+// A pure float function's result at the argument it was last called with. The
+// result is reused only for the very same argument, bit for bit, so it is what
+// calling the function again would return: the cache never goes stale.
+template <float (*function) (float) noexcept>
+class LastResult
+{
+public:
+    float operator() (float x) noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        if (bits != argumentBits)
+        {
+            argumentBits = bits;
+            result = function (x);
+        }
+        return result;
+    }
+
+private:
+    uint32_t argumentBits = 0; // the bits of +0.0f
+    float result = function (0.0f);
+};
+
 // The 2x-oversampled character chain. A plain class with public fields: the
 // processor writes the parameter copies once per block and the editor reads
 // the two needle positions.
@@ -79,13 +104,20 @@ public:
     }
 
     // First-order antiderivative anti-aliased form of tanh (v + b) - tanh (b).
-    inline float adaaTanh (float u, int channel, float biasOffset) const noexcept
+    // While the bias holds still, the antiderivative at p + b is the one taken
+    // at u + b a sample earlier (p is that u), so each channel keeps its last.
+    inline float adaaTanh (float u, int channel, float biasOffset) noexcept
     {
         const float p = adaaPrev[channel];
         const float b = biasSmoothed;
         const float d = u - p;
         if (std::fabs (d) > 1e-4f)
-            return ((logCosh (u + b) - biasOffset * u) - (logCosh (p + b) - biasOffset * p)) / d;
+        {
+            auto& logCoshAt = shaperLogCosh[channel];
+            const float previous = logCoshAt (p + b);
+            const float current = logCoshAt (u + b);
+            return ((current - biasOffset * u) - (previous - biasOffset * p)) / d;
+        }
         return clampedTanh ((p + u) * 0.5f + b) - biasOffset;
     }
 
@@ -244,6 +276,12 @@ public:
 
 private:
     void seedGenerators() noexcept;
+
+    // Library maths that the chain would otherwise repeat with the same
+    // argument: the bias offset, constant while the bias holds still, and the
+    // shaper's antiderivative of each channel.
+    LastResult<&MorvEngine::clampedTanh> biasTanh;
+    LastResult<&MorvEngine::logCosh> shaperLogCosh[2];
 
     JUCE_DECLARE_NON_COPYABLE (MorvEngine)
 };
