@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <math.h> // exp10f and sincosf, the single-precision GNU forms
+#include <tuple>
 
 namespace vx
 {
@@ -24,6 +25,17 @@ float step (float omega, float fs) noexcept
 }
 
 constexpr float twoPi = 6.2831855f;
+
+// Samples per chunk: the chain runs a chunk at a time, stage by stage, and
+// hands per-sample values from stage to stage in arrays of this length.
+constexpr int chunkLength = 64;
+
+// A copy of the values that a tuple of references refers to.
+template <typename... T>
+std::tuple<T...> copyOf (const std::tuple<T&...>& references)
+{
+    return references;
+}
 
 inline float wrapPhase (float phase) noexcept
 {
@@ -294,6 +306,29 @@ void MorvEngine::updateParams() noexcept
     outputGain = ::exp10f (outputDb / 20.0f);
 }
 
+// The per-sample values that one stage of a chunk hands to the next.
+struct MorvEngine::Chunk
+{
+    // From the audio-independent stage: the smoothed grit settings with the
+    // bias offset, the warp delay and the veil's modulation.
+    float drive[chunkLength];
+    float emphasis[chunkLength];
+    float bias[chunkLength];
+    float biasOffset[chunkLength];
+    float warpDelay[chunkLength];
+    float veilSine[chunkLength];
+    float veilOffset[chunkLength];
+    float dropoutGain[chunkLength];
+
+    // From the input stage: the delayed dry samples, the gained input, the
+    // level envelope and the shaper's input; then the shaper's output.
+    float dry[2][chunkLength];
+    float x[2][chunkLength];
+    float envelope[chunkLength];
+    float u[2][chunkLength];
+    float y[2][chunkLength];
+};
+
 void MorvEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     updateParams();
@@ -303,77 +338,59 @@ void MorvEngine::process (juce::AudioBuffer<float>& buffer) noexcept
     if (numSamples <= 0 || numChannels <= 0 || drySize <= 0)
         return;
 
-    const bool stereo = numChannels == 2;
-    float* outL = buffer.getWritePointer (0);
-    float* outR = stereo ? buffer.getWritePointer (1) : nullptr;
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels == 2 ? buffer.getWritePointer (1) : nullptr;
+    for (int start = 0; start < numSamples;)
+        start += processChunk (left + start, right != nullptr ? right + start : nullptr,
+                               std::min (chunkLength, numSamples - start));
+}
 
+// The chain over up to chunkLength samples, stage by stage: each stage runs
+// over the whole chunk before the next and needs only what the stages before
+// it computed, so every value comes out exactly as sample by sample. Short
+// loops keep fewer values alive across the library calls and let the
+// processor overlap independent samples. Returns how many samples it
+// processed: fewer than asked when the running state went out of range and
+// the chain started afresh.
+int MorvEngine::processChunk (float* left, float* right, int count) noexcept
+{
+    const auto planned = copyOf (plannedState());
+
+    Chunk chunk;
+    planChunk (chunk, count);
+    readInputs (chunk, left, right, count);
+    shapeChunk (chunk, count);
+    const int broken = finishChunk (chunk, left, right, count);
+    if (broken == count)
+        return count;
+
+    // The chain starts afresh after the broken sample, from the state that
+    // sample left: the generators and smoothers that reset leaves alone go
+    // back to where they were after it.
+    plannedState() = planned;
+    planChunk (chunk, broken + 1);
+    reset();
+    return broken + 1;
+}
+
+// Steps 5, 8, 10 (the delay) and 13 (the veil's LFO and dropout): everything
+// that does not depend on the audio.
+void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
+{
     const float fs = static_cast<float> (sampleRate);
-    float* const dryLine[2] = {dryDelayLine[0].data(), dryDelayLine[1].data()};
-    float* const warpBuf[2] = {warpLine[0].data(), warpLine[1].data()};
-    float* const lineA[2] = {veilLineA[0].data(), veilLineA[1].data()};
-    float* const lineB[2] = {veilLineB[0].data(), veilLineB[1].data()};
-    const float mixTarget = bypassed ? 0.0f : 1.0f;
     const float maxWarpDelay = static_cast<float> (warpSize - 1);
+    const bool veilOn = veilAmount > 0.0f;
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int i = 0; i < count; ++i)
     {
-        // 1. Input; a sample that is not a finite number is read as silence.
-        float x[2];
-        x[0] = outL[n];
-        x[1] = stereo ? outR[n] : x[0];
-        for (float& s : x)
-            if (!std::isfinite (s))
-                s = 0.0f;
-
-        // 2. Dry delay line, raw input.
-        float dry[2];
-        {
-            dryLine[0][dryIndex] = x[0];
-            dryLine[1][dryIndex] = x[1];
-            int readIndex = dryIndex - dryDelaySamples;
-            if (readIndex < 0)
-                readIndex += drySize;
-            dry[0] = dryLine[0][readIndex];
-            dry[1] = dryLine[1][readIndex];
-            if (++dryIndex >= drySize)
-                dryIndex = 0;
-        }
-
-        // 3. Input gain.
-        x[0] = x[0] * inputGain;
-        x[1] = x[1] * inputGain;
-
-        // 4. Level envelope of the mid signal.
-        {
-            const float m = std::fabs ((x[0] + x[1]) * 0.5f);
-            const float k = m > levelEnvelope ? envAttack : envRelease;
-            levelEnvelope = (levelEnvelope - m) * k + m;
-        }
-
         // 5. Smoothed grit settings and the bias offset.
         driveSmoothed = (driveSmoothed - driveTarget) * paramSmoothCoef + driveTarget;
         biasSmoothed = (biasSmoothed - biasTarget) * paramSmoothCoef + biasTarget;
         emphasisSmoothed = (emphasisSmoothed - emphasisTarget) * paramSmoothCoef + emphasisTarget;
-        const float biasOffset = biasTanh (biasSmoothed);
-
-        // 6. Grit shaper.
-        float y[2];
-        for (int c = 0; c < 2; ++c)
-        {
-            const float lp = emphasisState[c] * emphasisPole + x[c] * (1.0f - emphasisPole);
-            emphasisState[c] = lp;
-            const float u = ((x[c] - lp) * emphasisSmoothed + x[c]) * driveSmoothed;
-            y[c] = adaaTanh (u, c, biasOffset);
-            adaaPrev[c] = u;
-        }
-
-        // 7. Smoothed powers of the shaper's input and output.
-        {
-            const float powerIn = powerEpsilon + (x[0] * x[0] + x[1] * x[1]);
-            const float powerOut = powerEpsilon + (y[0] * y[0] + y[1] * y[1]);
-            inputPower = (inputPower - powerIn) * powerSmoothCoef + powerIn;
-            outputPower = (outputPower - powerOut) * powerSmoothCoef + powerOut;
-        }
+        chunk.drive[i] = driveSmoothed;
+        chunk.bias[i] = biasSmoothed;
+        chunk.emphasis[i] = emphasisSmoothed;
+        chunk.biasOffset[i] = biasTanh (biasSmoothed);
 
         // 8. Modulators: wow, flutter, drift.
         for (int j = 0; j < 2; ++j)
@@ -405,6 +422,125 @@ void MorvEngine::process (juce::AudioBuffer<float>& buffer) noexcept
                                           driftWeight[3] * driftNoise[3]) *
                                          driftGain);
 
+        // 10. Warp delay. A delay outside the line (only possible from parameter
+        // copies outside their ranges) is held inside it.
+        float delay =
+            ((wowDepth * wow + warpBaseDelay) + (flutterScale * flutter) * flutterDepth) + driftDepth * drift;
+        if (!std::isfinite (delay))
+            delay = warpBaseDelay;
+        else if (delay < 1.0f)
+            delay = 1.0f;
+        else if (delay > maxWarpDelay)
+            delay = maxWarpDelay;
+        chunk.warpDelay[i] = delay;
+
+        // 13. The veil's LFO, the long taps' sweep and the dropout gain.
+        if (veilOn)
+        {
+            veilLfoPhase = wrapPhase (veilLfoIncrement + veilLfoPhase);
+            chunk.veilSine[i] = std::sin (twoPi * veilLfoPhase);
+            chunk.veilOffset[i] = drift * tapBDriftDepth + wow * tapBWowDepth;
+
+            const float noise = lcgNext (dropoutRng);
+            dropoutNoise = (noise - dropoutNoise) * dropoutNoiseK + dropoutNoise;
+            const float a = clampedTanh (dropoutNoise * dropoutNoiseGain);
+            const float depth =
+                a > dropoutThreshold ? (a - dropoutThreshold) / (1.0f - dropoutThreshold) : 0.0f;
+            const float target = 1.0f - depth * dropoutDepth;
+            dropoutGain = (dropoutGain - target) * dropoutGainCoef + target;
+            chunk.dropoutGain[i] = dropoutGain;
+        }
+    }
+
+    if (!veilOn)
+        dropoutGain = 1.0f;
+}
+
+// Steps 1 to 4 and the shaper's input: the raw input into the dry delay line,
+// the input gain, the level envelope and the emphasis.
+void MorvEngine::readInputs (Chunk& chunk, const float* left, const float* right, int count) noexcept
+{
+    float* const dryLine[2] = {dryDelayLine[0].data(), dryDelayLine[1].data()};
+
+    for (int i = 0; i < count; ++i)
+    {
+        // 1. Input; a sample that is not a finite number is read as silence.
+        float x[2];
+        x[0] = left[i];
+        x[1] = right != nullptr ? right[i] : x[0];
+        for (float& s : x)
+            if (!std::isfinite (s))
+                s = 0.0f;
+
+        // 2. Dry delay line, raw input.
+        dryLine[0][dryIndex] = x[0];
+        dryLine[1][dryIndex] = x[1];
+        int readIndex = dryIndex - dryDelaySamples;
+        if (readIndex < 0)
+            readIndex += drySize;
+        chunk.dry[0][i] = dryLine[0][readIndex];
+        chunk.dry[1][i] = dryLine[1][readIndex];
+        if (++dryIndex >= drySize)
+            dryIndex = 0;
+
+        // 3. Input gain.
+        x[0] = x[0] * inputGain;
+        x[1] = x[1] * inputGain;
+
+        // 4. Level envelope of the mid signal.
+        const float m = std::fabs ((x[0] + x[1]) * 0.5f);
+        const float k = m > levelEnvelope ? envAttack : envRelease;
+        levelEnvelope = (levelEnvelope - m) * k + m;
+        chunk.envelope[i] = levelEnvelope;
+
+        // 6. The shaper's input: emphasis, then drive.
+        for (int c = 0; c < 2; ++c)
+        {
+            const float lp = emphasisState[c] * emphasisPole + x[c] * (1.0f - emphasisPole);
+            emphasisState[c] = lp;
+            chunk.x[c][i] = x[c];
+            chunk.u[c][i] = ((x[c] - lp) * chunk.emphasis[i] + x[c]) * chunk.drive[i];
+        }
+    }
+}
+
+// Step 6, the grit shaper, a channel at a time: a channel's shaper depends
+// only on its own inputs.
+void MorvEngine::shapeChunk (Chunk& chunk, int count) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < count; ++i)
+        {
+            const float u = chunk.u[c][i];
+            chunk.y[c][i] = adaaTanh (u, c, chunk.bias[i], chunk.biasOffset[i]);
+            adaaPrev[c] = u;
+        }
+}
+
+// Steps 7 and 9 to 18: from the power match to the output samples. Returns the
+// index of the first sample whose running state went out of range (its output
+// is silence), or count.
+int MorvEngine::finishChunk (const Chunk& chunk, float* left, float* right, int count) noexcept
+{
+    float* const warpBuf[2] = {warpLine[0].data(), warpLine[1].data()};
+    float* const lineA[2] = {veilLineA[0].data(), veilLineA[1].data()};
+    float* const lineB[2] = {veilLineB[0].data(), veilLineB[1].data()};
+    const float mixTarget = bypassed ? 0.0f : 1.0f;
+    const bool veilOn = veilAmount > 0.0f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float x[2] = {chunk.x[0][i], chunk.x[1][i]};
+        const float y[2] = {chunk.y[0][i], chunk.y[1][i]};
+
+        // 7. Smoothed powers of the shaper's input and output.
+        {
+            const float powerIn = powerEpsilon + (x[0] * x[0] + x[1] * x[1]);
+            const float powerOut = powerEpsilon + (y[0] * y[0] + y[1] * y[1]);
+            inputPower = (inputPower - powerIn) * powerSmoothCoef + powerIn;
+            outputPower = (outputPower - powerOut) * powerSmoothCoef + powerOut;
+        }
+
         // 9. Gain match.
         float match = std::sqrt (inputPower / outputPower);
         if (match < 0.25f)
@@ -412,30 +548,18 @@ void MorvEngine::process (juce::AudioBuffer<float>& buffer) noexcept
         else if (match > 4.0f)
             match = 4.0f;
 
-        // 10. Warp delay. A delay outside the line (only possible from parameter
-        // copies outside their ranges) is held inside it.
+        // 10. Warp delay line.
         float w[2];
+        for (int c = 0; c < 2; ++c)
         {
-            float delay = ((wowDepth * wow + warpBaseDelay) + (flutterScale * flutter) * flutterDepth) +
-                          driftDepth * drift;
-            if (!std::isfinite (delay))
-                delay = warpBaseDelay;
-            else if (delay < 1.0f)
-                delay = 1.0f;
-            else if (delay > maxWarpDelay)
-                delay = maxWarpDelay;
-
-            for (int c = 0; c < 2; ++c)
-            {
-                warpBuf[c][warpIndex] = y[c] * match;
-                w[c] = readFractional (warpBuf[c], warpSize, warpIndex, delay);
-            }
+            warpBuf[c][warpIndex] = y[c] * match;
+            w[c] = readFractional (warpBuf[c], warpSize, warpIndex, chunk.warpDelay[i]);
         }
 
         // 11. Dust: gated hiss and crackles.
         if (hissLevel > 0.0f)
         {
-            const float target = gateThreshold < levelEnvelope ? 1.0f : 0.0f;
+            const float target = gateThreshold < chunk.envelope[i] ? 1.0f : 0.0f;
             const float k = target > gateLevel ? gateAttack : gateRelease;
             gateLevel = (gateLevel - target) * k + target;
 
@@ -473,11 +597,9 @@ void MorvEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 
         // 13. Veil: modulated echo taps with dropouts.
         float v[2];
-        if (veilAmount > 0.0f)
+        if (veilOn)
         {
-            veilLfoPhase = wrapPhase (veilLfoIncrement + veilLfoPhase);
-            const float s = std::sin (twoPi * veilLfoPhase);
-
+            const float s = chunk.veilSine[i];
             const float delayA[2] = {tapASweep * s + tapADelay[0], tapADelay[1] - s * tapASweep};
             for (int c = 0; c < 2; ++c)
             {
@@ -486,7 +608,7 @@ void MorvEngine::process (juce::AudioBuffer<float>& buffer) noexcept
                 lineA[c][veilAIndex] = cc[c];
             }
 
-            const float offset = drift * tapBDriftDepth + wow * tapBWowDepth;
+            const float offset = chunk.veilOffset[i];
             for (int c = 0; c < 2; ++c)
             {
                 const float tap = readFractional (lineB[c], veilBSize, veilBIndex, tapBDelay[c] + offset);
@@ -494,16 +616,8 @@ void MorvEngine::process (juce::AudioBuffer<float>& buffer) noexcept
                 lineB[c][veilBIndex] = cc[c];
             }
 
-            const float noise = lcgNext (dropoutRng);
-            dropoutNoise = (noise - dropoutNoise) * dropoutNoiseK + dropoutNoise;
-            const float a = clampedTanh (dropoutNoise * dropoutNoiseGain);
-            const float depth =
-                a > dropoutThreshold ? (a - dropoutThreshold) / (1.0f - dropoutThreshold) : 0.0f;
-            const float target = 1.0f - depth * dropoutDepth;
-            dropoutGain = (dropoutGain - target) * dropoutGainCoef + target;
-
             for (int c = 0; c < 2; ++c)
-                v[c] = dropoutGain *
+                v[c] = chunk.dropoutGain[i] *
                        ((cc[c] * veilDryWeight + tapAWeight * tapAState[c]) + tapBWeight * tapBState[c]);
         }
         else
@@ -514,7 +628,6 @@ void MorvEngine::process (juce::AudioBuffer<float>& buffer) noexcept
                 lineB[c][veilBIndex] = cc[c];
                 v[c] = cc[c];
             }
-            dropoutGain = 1.0f;
         }
         if (++veilAIndex >= veilASize)
             veilAIndex = 0;
@@ -544,28 +657,28 @@ void MorvEngine::process (juce::AudioBuffer<float>& buffer) noexcept
         // 17, 18. Needles and output samples.
         const float wetL = o[0] * mix;
         const float wetR = o[1] * mix;
-        const float sampleL = wetL + dry[0] * (1.0f - mix);
-        const float sampleR = wetR + dry[1] * (1.0f - mix);
+        const float sampleL = wetL + chunk.dry[0][i] * (1.0f - mix);
+        const float sampleR = wetR + chunk.dry[1][i] * (1.0f - mix);
 
         // A running state pushed out of range (by an absurdly large input) is
         // started afresh rather than left to silence every later sample.
-        if (!allFinite (sampleL, sampleR, levelEnvelope, inputPower, outputPower))
+        if (!allFinite (sampleL, sampleR, chunk.envelope[i], inputPower, outputPower))
         {
-            reset();
-            outL[n] = 0.0f;
-            if (stereo)
-                outR[n] = 0.0f;
-            continue;
+            left[i] = 0.0f;
+            if (right != nullptr)
+                right[i] = 0.0f;
+            return i;
         }
 
         needleL.update (std::fabs (wetL));
-        outL[n] = sampleL;
-        if (stereo)
+        left[i] = sampleL;
+        if (right != nullptr)
         {
             needleR.update (std::fabs (wetR));
-            outR[n] = sampleR;
+            right[i] = sampleR;
         }
     }
+    return count;
 }
 
 } // namespace vx

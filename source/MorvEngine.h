@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace vx
@@ -108,8 +109,13 @@ public:
     // at u + b a sample earlier (p is that u), so each channel keeps its last.
     inline float adaaTanh (float u, int channel, float biasOffset) noexcept
     {
+        return adaaTanh (u, channel, biasSmoothed, biasOffset);
+    }
+
+    // The same with the bias b given.
+    inline float adaaTanh (float u, int channel, float b, float biasOffset) noexcept
+    {
         const float p = adaaPrev[channel];
-        const float b = biasSmoothed;
         const float d = u - p;
         if (std::fabs (d) > 1e-4f)
         {
@@ -275,7 +281,23 @@ public:
     NeedleBallistics needleR;
 
 private:
+    struct Chunk;
+
     void seedGenerators() noexcept;
+    int processChunk (float* left, float* right, int count) noexcept;
+    void planChunk (Chunk& chunk, int count) noexcept;
+    void readInputs (Chunk& chunk, const float* left, const float* right, int count) noexcept;
+    void shapeChunk (Chunk& chunk, int count) noexcept;
+    int finishChunk (const Chunk& chunk, float* left, float* right, int count) noexcept;
+
+    // The running state that planChunk advances, put back when a chunk stops short.
+    auto plannedState() noexcept
+    {
+        return std::tie (driveSmoothed, biasSmoothed, emphasisSmoothed, wowRng[0], wowRng[1], wowNoise[0],
+                         wowNoise[1], wowPhase[0], wowPhase[1], flutterRng, flutterNoise, flutterPhase,
+                         driftRng[0], driftRng[1], driftRng[2], driftRng[3], driftNoise[0], driftNoise[1],
+                         driftNoise[2], driftNoise[3], veilLfoPhase, dropoutRng, dropoutNoise, dropoutGain);
+    }
 
     // Library maths that the chain would otherwise repeat with the same
     // argument: the bias offset, constant while the bias holds still, and the
