@@ -138,7 +138,11 @@ public:
         float r = static_cast<float> (writeIndex) - delay;
         if (r < 0.0f)
             r = r + static_cast<float> (size);
-        const int i = static_cast<int> (std::floor (r));
+        // floor (r), exactly, without the library call: truncation, one less
+        // for a negative non-integer.
+        int i = static_cast<int> (r);
+        if (static_cast<float> (i) > r)
+            --i;
         const float f = r - static_cast<float> (i);
         const int j = i >= size ? i - size : i;
         const int k = j + 1 >= size ? j + 1 - size : j + 1;
@@ -288,6 +292,9 @@ private:
     void planChunk (Chunk& chunk, int count) noexcept;
     void readInputs (Chunk& chunk, const float* left, const float* right, int count) noexcept;
     void shapeChunk (Chunk& chunk, int count) noexcept;
+    void warpChunk (Chunk& chunk, int count) noexcept;
+    void colorChunk (Chunk& chunk, int count) noexcept;
+    void veilChunk (Chunk& chunk, int count) noexcept;
     int finishChunk (const Chunk& chunk, float* left, float* right, int count) noexcept;
 
     // The running state that planChunk advances, put back when a chunk stops short.
@@ -296,7 +303,9 @@ private:
         return std::tie (driveSmoothed, biasSmoothed, emphasisSmoothed, wowRng[0], wowRng[1], wowNoise[0],
                          wowNoise[1], wowPhase[0], wowPhase[1], flutterRng, flutterNoise, flutterPhase,
                          driftRng[0], driftRng[1], driftRng[2], driftRng[3], driftNoise[0], driftNoise[1],
-                         driftNoise[2], driftNoise[3], veilLfoPhase, dropoutRng, dropoutNoise, dropoutGain);
+                         driftNoise[2], driftNoise[3], veilLfoPhase, dropoutRng, dropoutNoise, dropoutGain,
+                         hissRng[0], hissRng[1], crackleRng[0], crackleRng[1], hissState[0], hissState[1],
+                         resonatorY1[0], resonatorY1[1], resonatorY2[0], resonatorY2[1]);
     }
 
     // Library maths that the chain would otherwise repeat with the same
