@@ -413,42 +413,66 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
             chunk.biasOffset[i] = biasTanh (chunk.bias[i]);
     }
 
-    // 8. Modulators: each wow lane, flutter, the drift lanes.
+    // 8. Modulators: each wow lane, flutter, the drift lanes. Each runs as a
+    // few short loops, so that the long chains of dependent library calls of
+    // successive samples overlap.
     float wowSine[2][chunkLength];
     for (int j = 0; j < 2; ++j)
     {
-        const float noiseK = wowNoiseK, noiseGain = wowNoiseGain, wobble = rateWobble, rate = wowRate[j];
-        uint32_t rng = wowRng[j];
-        float noise = wowNoise[j], phase = wowPhase[j];
-        for (int i = 0; i < count; ++i)
+        float value[chunkLength]; // the smoothed noise, then its clamped tanh, then the phase
         {
-            noise = (lcgNext (rng) - noise) * noiseK + noise;
-            const float a = clampedTanh (noise * noiseGain);
-            phase = wrapPhase (phase + rate * (a * wobble + 1.0f) / fs);
-            wowSine[j][i] = std::sin (twoPi * phase);
+            const float noiseK = wowNoiseK;
+            uint32_t rng = wowRng[j];
+            float noise = wowNoise[j];
+            for (int i = 0; i < count; ++i)
+                value[i] = noise = (lcgNext (rng) - noise) * noiseK + noise;
+            wowRng[j] = rng;
+            wowNoise[j] = noise;
         }
-        wowRng[j] = rng;
-        wowNoise[j] = noise;
+
+        const float noiseGain = wowNoiseGain;
+        for (int i = 0; i < count; ++i)
+            value[i] = clampedTanh (value[i] * noiseGain);
+
+        const float wobble = rateWobble, rate = wowRate[j];
+        float phase = wowPhase[j];
+        for (int i = 0; i < count; ++i)
+            value[i] = phase = wrapPhase (phase + rate * (value[i] * wobble + 1.0f) / fs);
         wowPhase[j] = phase;
+
+        for (int i = 0; i < count; ++i)
+            wowSine[j][i] = std::sin (twoPi * value[i]);
     }
 
     float flutterScaled[chunkLength];
     {
-        const float noiseK = flutterNoiseK, noiseGain = flutterNoiseGain, rate = flutterRate;
-        uint32_t rng = flutterRng;
-        float noise = flutterNoise, phase = flutterPhase;
+        float a[chunkLength];
+        {
+            const float noiseK = flutterNoiseK;
+            uint32_t rng = flutterRng;
+            float noise = flutterNoise;
+            for (int i = 0; i < count; ++i)
+                a[i] = noise = (lcgNext (rng) - noise) * noiseK + noise;
+            flutterRng = rng;
+            flutterNoise = noise;
+        }
+
+        const float noiseGain = flutterNoiseGain;
+        for (int i = 0; i < count; ++i)
+            a[i] = clampedTanh (a[i] * noiseGain);
+
+        const float rate = flutterRate;
+        float phase = flutterPhase;
+        for (int i = 0; i < count; ++i)
+            flutterScaled[i] = phase = wrapPhase ((a[i] * 0.3f + 1.0f) * rate / fs + phase);
+        flutterPhase = phase;
+
         for (int i = 0; i < count; ++i)
         {
-            noise = (lcgNext (rng) - noise) * noiseK + noise;
-            const float a = clampedTanh (noise * noiseGain);
-            phase = wrapPhase ((a * 0.3f + 1.0f) * rate / fs + phase);
-            const float flutter = std::sin (twoPi * phase);
-            const float flutterScale = (a * 0.5f + 0.5f) * 0.4f + 0.6f;
+            const float flutter = std::sin (twoPi * flutterScaled[i]);
+            const float flutterScale = (a[i] * 0.5f + 0.5f) * 0.4f + 0.6f;
             flutterScaled[i] = flutterScale * flutter;
         }
-        flutterRng = rng;
-        flutterNoise = noise;
-        flutterPhase = phase;
     }
 
     float drift[chunkLength];
@@ -464,7 +488,7 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
             n1 = (lcgNext (rng1) - n1) * k1 + n1;
             n2 = (lcgNext (rng2) - n2) * k2 + n2;
             n3 = (lcgNext (rng3) - n3) * k3 + n3;
-            drift[i] = clampedTanh ((((g0 * n0 + g1 * n1) + g2 * n2) + g3 * n3) * gain);
+            drift[i] = (((g0 * n0 + g1 * n1) + g2 * n2) + g3 * n3) * gain;
         }
         driftRng[0] = rng0;
         driftRng[1] = rng1;
@@ -474,6 +498,9 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
         driftNoise[1] = n1;
         driftNoise[2] = n2;
         driftNoise[3] = n3;
+
+        for (int i = 0; i < count; ++i)
+            drift[i] = clampedTanh (drift[i]);
     }
 
     // 10. Warp delay, and the long veil taps' sweep from the same wow and
@@ -511,15 +538,22 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
         }
         veilLfoPhase = phase;
 
-        const float noiseK = dropoutNoiseK, noiseGain = dropoutNoiseGain, threshold = dropoutThreshold;
-        const float depthScale = dropoutDepth, gainCoef = dropoutGainCoef;
+        float a[chunkLength];
+        const float noiseK = dropoutNoiseK;
         uint32_t rng = dropoutRng;
-        float noise = dropoutNoise, gain = dropoutGain;
+        float noise = dropoutNoise;
+        for (int i = 0; i < count; ++i)
+            a[i] = noise = (lcgNext (rng) - noise) * noiseK + noise;
+
+        const float noiseGain = dropoutNoiseGain;
+        for (int i = 0; i < count; ++i)
+            a[i] = clampedTanh (a[i] * noiseGain);
+
+        const float threshold = dropoutThreshold, depthScale = dropoutDepth, gainCoef = dropoutGainCoef;
+        float gain = dropoutGain;
         for (int i = 0; i < count; ++i)
         {
-            noise = (lcgNext (rng) - noise) * noiseK + noise;
-            const float a = clampedTanh (noise * noiseGain);
-            const float depth = a > threshold ? (a - threshold) / (1.0f - threshold) : 0.0f;
+            const float depth = a[i] > threshold ? (a[i] - threshold) / (1.0f - threshold) : 0.0f;
             const float target = 1.0f - depth * depthScale;
             gain = (gain - target) * gainCoef + target;
             chunk.dropoutGain[i] = gain;
