@@ -843,6 +843,8 @@ int MorvEngine::finishChunk (const Chunk& chunk, float* left, float* right, int 
     const float mixTarget = bypassed ? 0.0f : 1.0f;
     const float k = mixCoef;
     float fade = mix;
+    float positionL = needleL.position.load (std::memory_order_relaxed), velocityL = needleL.velocity;
+    float positionR = needleR.position.load (std::memory_order_relaxed), velocityR = needleR.velocity;
     int i = 0;
 
     for (; i < count; ++i)
@@ -878,16 +880,20 @@ int MorvEngine::finishChunk (const Chunk& chunk, float* left, float* right, int 
             break;
         }
 
-        needleL.update (std::fabs (wetL));
+        needleL.step (std::fabs (wetL), positionL, velocityL);
+        needleL.position.store (positionL, std::memory_order_relaxed);
         left[i] = sampleL;
         if (right != nullptr)
         {
-            needleR.update (std::fabs (wetR));
+            needleR.step (std::fabs (wetR), positionR, velocityR);
+            needleR.position.store (positionR, std::memory_order_relaxed);
             right[i] = sampleR;
         }
     }
 
     mix = fade;
+    needleL.velocity = velocityL;
+    needleR.velocity = velocityR;
     return i;
 }
 

@@ -36,15 +36,22 @@ struct NeedleBallistics
     void update (float level) noexcept
     {
         float pos = position.load (std::memory_order_relaxed);
-        velocity = ((level - pos) * stiffness - damping * velocity) * dt + velocity;
-        pos = dt * velocity + pos;
+        step (level, pos, velocity);
+        position.store (pos, std::memory_order_relaxed);
+    }
+
+    // One step of the spring from the given position and velocity, for a
+    // caller that keeps them at hand between steps.
+    void step (float level, float& pos, float& vel) const noexcept
+    {
+        vel = ((level - pos) * stiffness - damping * vel) * dt + vel;
+        pos = dt * vel + pos;
         if (pos < 0.0f)
         {
             pos = 0.0f;
-            if (velocity < 0.0f)
-                velocity = 0.0f;
+            if (vel < 0.0f)
+                vel = 0.0f;
         }
-        position.store (pos, std::memory_order_relaxed);
     }
 };
 
