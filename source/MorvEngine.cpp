@@ -413,108 +413,101 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
             chunk.biasOffset[i] = biasTanh (chunk.bias[i]);
     }
 
-    // 8. Modulators: each wow lane, flutter, the drift lanes. Each runs as a
-    // few short loops, so that the long chains of dependent library calls of
-    // successive samples overlap.
-    float wowSine[2][chunkLength];
-    for (int j = 0; j < 2; ++j)
+    // 8 and 13. The modulators (wow, flutter, drift) and the veil's LFO and
+    // dropout, in passes over the chunk: the smoothed noise of every lane,
+    // their clamped tanh, the phases, the sines. In each pass the lanes'
+    // recursions run side by side and the library calls of successive samples
+    // overlap.
+    const bool veilOn = veilAmount > 0.0f;
+    float wow[2][chunkLength], flutter[chunkLength], drift[chunkLength], dropout[chunkLength];
     {
-        float value[chunkLength]; // the smoothed noise, then its clamped tanh, then the phase
-        {
-            const float noiseK = wowNoiseK;
-            uint32_t rng = wowRng[j];
-            float noise = wowNoise[j];
-            for (int i = 0; i < count; ++i)
-                value[i] = noise = (lcgNext (rng) - noise) * noiseK + noise;
-            wowRng[j] = rng;
-            wowNoise[j] = noise;
-        }
-
-        const float noiseGain = wowNoiseGain;
-        for (int i = 0; i < count; ++i)
-            value[i] = clampedTanh (value[i] * noiseGain);
-
-        const float wobble = rateWobble, rate = wowRate[j];
-        float phase = wowPhase[j];
-        for (int i = 0; i < count; ++i)
-            value[i] = phase = wrapPhase (phase + rate * (value[i] * wobble + 1.0f) / fs);
-        wowPhase[j] = phase;
-
-        for (int i = 0; i < count; ++i)
-            wowSine[j][i] = std::sin (twoPi * value[i]);
-    }
-
-    float flutterScaled[chunkLength];
-    {
-        float a[chunkLength];
-        {
-            const float noiseK = flutterNoiseK;
-            uint32_t rng = flutterRng;
-            float noise = flutterNoise;
-            for (int i = 0; i < count; ++i)
-                a[i] = noise = (lcgNext (rng) - noise) * noiseK + noise;
-            flutterRng = rng;
-            flutterNoise = noise;
-        }
-
-        const float noiseGain = flutterNoiseGain;
-        for (int i = 0; i < count; ++i)
-            a[i] = clampedTanh (a[i] * noiseGain);
-
-        const float rate = flutterRate;
-        float phase = flutterPhase;
-        for (int i = 0; i < count; ++i)
-            flutterScaled[i] = phase = wrapPhase ((a[i] * 0.3f + 1.0f) * rate / fs + phase);
-        flutterPhase = phase;
-
-        for (int i = 0; i < count; ++i)
-        {
-            const float flutter = std::sin (twoPi * flutterScaled[i]);
-            const float flutterScale = (a[i] * 0.5f + 0.5f) * 0.4f + 0.6f;
-            flutterScaled[i] = flutterScale * flutter;
-        }
-    }
-
-    float drift[chunkLength];
-    {
+        const float wowK = wowNoiseK, flutterK = flutterNoiseK, dropoutK = dropoutNoiseK;
         const float k0 = driftNoiseK[0], k1 = driftNoiseK[1], k2 = driftNoiseK[2], k3 = driftNoiseK[3];
         const float g0 = driftWeight[0], g1 = driftWeight[1], g2 = driftWeight[2], g3 = driftWeight[3];
         const float gain = driftGain;
+        uint32_t wowRng0 = wowRng[0], wowRng1 = wowRng[1], flutterGenerator = flutterRng;
         uint32_t rng0 = driftRng[0], rng1 = driftRng[1], rng2 = driftRng[2], rng3 = driftRng[3];
+        uint32_t dropoutGenerator = dropoutRng;
+        float wow0 = wowNoise[0], wow1 = wowNoise[1], flutterN = flutterNoise, dropoutN = dropoutNoise;
         float n0 = driftNoise[0], n1 = driftNoise[1], n2 = driftNoise[2], n3 = driftNoise[3];
         for (int i = 0; i < count; ++i)
         {
+            wow[0][i] = wow0 = (lcgNext (wowRng0) - wow0) * wowK + wow0;
+            wow[1][i] = wow1 = (lcgNext (wowRng1) - wow1) * wowK + wow1;
+            flutter[i] = flutterN = (lcgNext (flutterGenerator) - flutterN) * flutterK + flutterN;
             n0 = (lcgNext (rng0) - n0) * k0 + n0;
             n1 = (lcgNext (rng1) - n1) * k1 + n1;
             n2 = (lcgNext (rng2) - n2) * k2 + n2;
             n3 = (lcgNext (rng3) - n3) * k3 + n3;
             drift[i] = (((g0 * n0 + g1 * n1) + g2 * n2) + g3 * n3) * gain;
+            if (veilOn)
+                dropout[i] = dropoutN = (lcgNext (dropoutGenerator) - dropoutN) * dropoutK + dropoutN;
         }
+        wowRng[0] = wowRng0;
+        wowRng[1] = wowRng1;
+        flutterRng = flutterGenerator;
         driftRng[0] = rng0;
         driftRng[1] = rng1;
         driftRng[2] = rng2;
         driftRng[3] = rng3;
+        dropoutRng = dropoutGenerator;
+        wowNoise[0] = wow0;
+        wowNoise[1] = wow1;
+        flutterNoise = flutterN;
         driftNoise[0] = n0;
         driftNoise[1] = n1;
         driftNoise[2] = n2;
         driftNoise[3] = n3;
+        dropoutNoise = dropoutN;
+    }
 
+    {
+        const float wowGain = wowNoiseGain, flutterGain = flutterNoiseGain,
+                    dropoutGainFactor = dropoutNoiseGain;
         for (int i = 0; i < count; ++i)
+        {
+            wow[0][i] = clampedTanh (wow[0][i] * wowGain);
+            wow[1][i] = clampedTanh (wow[1][i] * wowGain);
+            flutter[i] = clampedTanh (flutter[i] * flutterGain);
             drift[i] = clampedTanh (drift[i]);
+            if (veilOn)
+                dropout[i] = clampedTanh (dropout[i] * dropoutGainFactor);
+        }
+    }
+
+    // The phases, in cycles; the wow lanes' take the place of their tanh.
+    float flutterPhases[chunkLength], veilPhases[chunkLength];
+    {
+        const float wobble = rateWobble, rate0 = wowRate[0], rate1 = wowRate[1], rate = flutterRate;
+        const float increment = veilLfoIncrement;
+        float phase0 = wowPhase[0], phase1 = wowPhase[1], phase = flutterPhase, veilPhase = veilLfoPhase;
+        for (int i = 0; i < count; ++i)
+        {
+            wow[0][i] = phase0 = wrapPhase (phase0 + rate0 * (wow[0][i] * wobble + 1.0f) / fs);
+            wow[1][i] = phase1 = wrapPhase (phase1 + rate1 * (wow[1][i] * wobble + 1.0f) / fs);
+            flutterPhases[i] = phase = wrapPhase ((flutter[i] * 0.3f + 1.0f) * rate / fs + phase);
+            if (veilOn)
+                veilPhases[i] = veilPhase = wrapPhase (increment + veilPhase);
+        }
+        wowPhase[0] = phase0;
+        wowPhase[1] = phase1;
+        flutterPhase = phase;
+        veilLfoPhase = veilPhase;
     }
 
     // 10. Warp delay, and the long veil taps' sweep from the same wow and
     // drift. A delay outside the line (only possible from parameter copies
     // outside their ranges) is held inside it.
-    const bool veilOn = veilAmount > 0.0f;
     {
         const float wowD = wowDepth, flutterD = flutterDepth, driftD = driftDepth, base = warpBaseDelay;
         const float maxDelay = static_cast<float> (warpSize - 1);
         const float sweepDrift = tapBDriftDepth, sweepWow = tapBWowDepth;
         for (int i = 0; i < count; ++i)
         {
-            const float wow = 0.6f * wowSine[0][i] + 0.4f * wowSine[1][i];
-            float delay = ((wowD * wow + base) + flutterScaled[i] * flutterD) + driftD * drift[i];
+            const float w = 0.6f * std::sin (twoPi * wow[0][i]) + 0.4f * std::sin (twoPi * wow[1][i]);
+            const float flutterScale = (flutter[i] * 0.5f + 0.5f) * 0.4f + 0.6f;
+            const float flutterScaled = flutterScale * std::sin (twoPi * flutterPhases[i]);
+            float delay = ((wowD * w + base) + flutterScaled * flutterD) + driftD * drift[i];
             if (!std::isfinite (delay))
                 delay = base;
             else if (delay < 1.0f)
@@ -522,44 +515,25 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
             else if (delay > maxDelay)
                 delay = maxDelay;
             chunk.warpDelay[i] = delay;
-            chunk.veilOffset[i] = drift[i] * sweepDrift + wow * sweepWow;
+            chunk.veilOffset[i] = drift[i] * sweepDrift + w * sweepWow;
+            if (veilOn)
+                chunk.veilSine[i] = std::sin (twoPi * veilPhases[i]);
         }
     }
 
-    // 13. The veil's LFO and the dropout gain.
+    // 13. The dropout gain.
     if (veilOn)
     {
-        const float increment = veilLfoIncrement;
-        float phase = veilLfoPhase;
-        for (int i = 0; i < count; ++i)
-        {
-            phase = wrapPhase (increment + phase);
-            chunk.veilSine[i] = std::sin (twoPi * phase);
-        }
-        veilLfoPhase = phase;
-
-        float a[chunkLength];
-        const float noiseK = dropoutNoiseK;
-        uint32_t rng = dropoutRng;
-        float noise = dropoutNoise;
-        for (int i = 0; i < count; ++i)
-            a[i] = noise = (lcgNext (rng) - noise) * noiseK + noise;
-
-        const float noiseGain = dropoutNoiseGain;
-        for (int i = 0; i < count; ++i)
-            a[i] = clampedTanh (a[i] * noiseGain);
-
         const float threshold = dropoutThreshold, depthScale = dropoutDepth, gainCoef = dropoutGainCoef;
         float gain = dropoutGain;
         for (int i = 0; i < count; ++i)
         {
-            const float depth = a[i] > threshold ? (a[i] - threshold) / (1.0f - threshold) : 0.0f;
+            const float a = dropout[i];
+            const float depth = a > threshold ? (a - threshold) / (1.0f - threshold) : 0.0f;
             const float target = 1.0f - depth * depthScale;
             gain = (gain - target) * gainCoef + target;
             chunk.dropoutGain[i] = gain;
         }
-        dropoutRng = rng;
-        dropoutNoise = noise;
         dropoutGain = gain;
     }
     else
