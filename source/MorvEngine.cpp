@@ -515,9 +515,11 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
             else if (delay > maxDelay)
                 delay = maxDelay;
             chunk.warpDelay[i] = delay;
-            chunk.veilOffset[i] = drift[i] * sweepDrift + w * sweepWow;
             if (veilOn)
+            {
+                chunk.veilOffset[i] = drift[i] * sweepDrift + w * sweepWow;
                 chunk.veilSine[i] = std::sin (twoPi * veilPhases[i]);
+            }
         }
     }
 

@@ -111,15 +111,16 @@ public:
         return std::log (std::cosh (z));
     }
 
-    // First-order antiderivative anti-aliased form of tanh (v + b) - tanh (b).
-    // While the bias holds still, the antiderivative at p + b is the one taken
-    // at u + b a sample earlier (p is that u), so each channel keeps its last.
+    // First-order antiderivative anti-aliased form of tanh (v + b) - tanh (b),
+    // b the smoothed bias.
     inline float adaaTanh (float u, int channel, float biasOffset) noexcept
     {
         return adaaTanh (u, channel, biasSmoothed, biasOffset);
     }
 
-    // The same with the bias b given.
+    // The same for a given bias b. While the bias holds still, the
+    // antiderivative at p + b is the one taken at u + b a sample earlier (p is
+    // that u), so each channel keeps its last.
     inline float adaaTanh (float u, int channel, float b, float biasOffset) noexcept
     {
         const float p = adaaPrev[channel];
