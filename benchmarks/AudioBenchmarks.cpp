@@ -162,14 +162,10 @@ void Engine (benchmark::State& state, int numChannels, Character character)
 }
 } // namespace
 
-// Each with the cheapest of its repetitions among its statistics.
-BENCHMARK_CAPTURE (Oversampler, stereo, 2)->ComputeStatistics ("min", morvbench::minimum);
-BENCHMARK_CAPTURE (Processor, stereo_default, 2, defaults)->ComputeStatistics ("min", morvbench::minimum);
-BENCHMARK_CAPTURE (Processor, stereo_everything_on, 2, everythingOn)
-    ->ComputeStatistics ("min", morvbench::minimum);
-BENCHMARK_CAPTURE (Processor, mono_default, 1, defaults)->ComputeStatistics ("min", morvbench::minimum);
-BENCHMARK_CAPTURE (Processor, mono_everything_on, 1, everythingOn)
-    ->ComputeStatistics ("min", morvbench::minimum);
-BENCHMARK_CAPTURE (Engine, stereo_default, 2, defaults)->ComputeStatistics ("min", morvbench::minimum);
-BENCHMARK_CAPTURE (Engine, stereo_everything_on, 2, everythingOn)
-    ->ComputeStatistics ("min", morvbench::minimum);
+BENCHMARK_CAPTURE (Oversampler, stereo, 2);
+BENCHMARK_CAPTURE (Processor, stereo_default, 2, defaults);
+BENCHMARK_CAPTURE (Processor, stereo_everything_on, 2, everythingOn);
+BENCHMARK_CAPTURE (Processor, mono_default, 1, defaults);
+BENCHMARK_CAPTURE (Processor, mono_everything_on, 1, everythingOn);
+BENCHMARK_CAPTURE (Engine, stereo_default, 2, defaults);
+BENCHMARK_CAPTURE (Engine, stereo_everything_on, 2, everythingOn);

@@ -23,11 +23,6 @@ void countAudio (benchmark::State& state, double audioSecondsPerIteration)
         Counter (audioSecondsPerIteration, Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
 
-double minimum (const std::vector<double>& values)
-{
-    return values.empty() ? 0.0 : *std::min_element (values.begin(), values.end());
-}
-
 RatioReporter::RatioReporter (std::string referenceName)
     : benchmark::ConsoleReporter (isatty (fileno (stdout)) != 0 ? OO_ColorTabular : OO_Tabular)
     , reference (std::move (referenceName))
@@ -36,16 +31,30 @@ RatioReporter::RatioReporter (std::string referenceName)
 
 void RatioReporter::ReportRuns (const std::vector<Run>& runs)
 {
-    benchmark::ConsoleReporter::ReportRuns (runs);
-
+    std::vector<Run> shown;
     for (const Run& run : runs)
     {
-        const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-        const bool cheapest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+        const bool repetition = run.run_type == Run::RT_Iteration;
+        if (!repetition || run.repetitions <= 1)
+            shown.push_back (run);
+
+        // Each repetition, or the median when only the statistics are reported.
+        const bool median = !repetition && run.aggregate_name == "median";
         const auto cpu = run.counters.find (cpuCounter);
-        if ((single || cheapest) && !run.error_occurred && cpu != run.counters.end())
-            rows.push_back ({run.family_index, run.run_name.str(), cpu->second.value});
+        const auto realtime = run.counters.find (realtimeCounter);
+        if (!(repetition || median) || run.error_occurred || cpu == run.counters.end() ||
+            realtime == run.counters.end())
+            continue;
+
+        const Row candidate{run.family_index, run.run_name.str(), cpu->second.value, realtime->second.value};
+        const auto row =
+            std::find_if (rows.begin(), rows.end(), [&] (const Row& r) { return r.name == candidate.name; });
+        if (row == rows.end())
+            rows.push_back (candidate);
+        else if (repetition && candidate.cpuPerAudioSecond < row->cpuPerAudioSecond)
+            *row = candidate;
     }
+    benchmark::ConsoleReporter::ReportRuns (shown);
 }
 
 void RatioReporter::Finalize()
@@ -68,8 +77,7 @@ void RatioReporter::Finalize()
         reference.c_str());
     for (const Row& row : rows)
     {
-        std::printf ("| %s | %.5f | %.0f |", row.name.c_str(), row.cpuPerAudioSecond,
-                     1.0 / row.cpuPerAudioSecond);
+        std::printf ("| %s | %.5f | %.0f |", row.name.c_str(), row.cpuPerAudioSecond, row.realtimeFactor);
         if (referenceCost > 0.0)
             std::printf (" %.2f |\n", row.cpuPerAudioSecond / referenceCost);
         else

@@ -12,14 +12,11 @@ namespace morvbench
 // benchmark whose every iteration processes the given duration of audio.
 void countAudio (benchmark::State& state, double audioSecondsPerIteration);
 
-// The smallest of the repetitions, a statistic for the audio benchmarks: on a
-// machine shared with other work the least disturbed run is the most
-// repeatable figure.
-double minimum (const std::vector<double>& values);
-
-// The usual console table, then a Markdown summary of every audio benchmark
-// with its cost as a ratio to the cost of the benchmark named `reference`.
-// With repetitions the summary takes the cheapest repetition of each.
+// The usual console table (with repetitions, only their statistics), then a
+// Markdown summary of every audio benchmark with its cost as a ratio to the
+// cost of the benchmark named `reference`. With repetitions the summary takes
+// the cheapest repetition of each: on a machine shared with other work the
+// least disturbed run is the most repeatable figure.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -34,6 +31,7 @@ private:
         int64_t order;
         std::string name;
         double cpuPerAudioSecond;
+        double realtimeFactor;
     };
 
     std::string reference;

@@ -16,7 +16,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORV_BUILD_BE
 cmake --build "$build" --parallel --target morv_benchmarks
 
 if (($# == 0)); then
-    set -- --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
-        --benchmark_report_aggregates_only=true
+    set -- --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 fi
 exec "$build/benchmarks/morv_benchmarks" "$@"
