@@ -475,7 +475,7 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
         }
     }
 
-    // The phases, in cycles; the wow lanes' take the place of their tanh.
+    // The phases, in cycles; each wow lane's phases replace its tanh values.
     float flutterPhases[chunkLength], veilPhases[chunkLength];
     {
         const float wobble = rateWobble, rate0 = wowRate[0], rate1 = wowRate[1], rate = flutterRate;
