@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <math.h> // exp10f and sincosf, the single-precision GNU forms
+#include <tuple>
 
 namespace vx
 {
@@ -24,6 +25,17 @@ float step (float omega, float fs) noexcept
 }
 
 constexpr float twoPi = 6.2831855f;
+
+// Samples per chunk: the chain runs a chunk at a time, stage by stage, and
+// hands per-sample values from stage to stage in arrays of this length.
+constexpr int chunkLength = 64;
+
+// A copy of the values that a tuple of references refers to.
+template <typename... T>
+std::tuple<T...> copyOf (const std::tuple<T&...>& references)
+{
+    return references;
+}
 
 inline float wrapPhase (float phase) noexcept
 {
@@ -294,6 +306,38 @@ void MorvEngine::updateParams() noexcept
     outputGain = ::exp10f (outputDb / 20.0f);
 }
 
+// The per-sample values that one stage of a chunk hands to the next.
+struct MorvEngine::Chunk
+{
+    // From the audio-independent stage: the smoothed grit settings with the
+    // bias offset, the warp delay, the veil's modulation and the dust noise.
+    float drive[chunkLength];
+    float emphasis[chunkLength];
+    float bias[chunkLength];
+    float biasOffset[chunkLength];
+    float warpDelay[chunkLength];
+    float veilSine[chunkLength];
+    float veilOffset[chunkLength];
+    float dropoutGain[chunkLength];
+    float dust[2][chunkLength];
+
+    // From the input stage: the delayed dry samples, the gained input, the
+    // level envelope and the shaper's input; then the shaper's output.
+    float dry[2][chunkLength];
+    float x[2][chunkLength];
+    float envelope[chunkLength];
+    float u[2][chunkLength];
+    float y[2][chunkLength];
+
+    // The smoothed powers of the gain match.
+    float powerIn[chunkLength];
+    float powerOut[chunkLength];
+
+    // The processed signal, stage by stage: the warp outputs with the dust,
+    // then the colour outputs, then the veil outputs.
+    float wet[2][chunkLength];
+};
+
 void MorvEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     updateParams();
@@ -303,269 +347,530 @@ void MorvEngine::process (juce::AudioBuffer<float>& buffer) noexcept
     if (numSamples <= 0 || numChannels <= 0 || drySize <= 0)
         return;
 
-    const bool stereo = numChannels == 2;
-    float* outL = buffer.getWritePointer (0);
-    float* outR = stereo ? buffer.getWritePointer (1) : nullptr;
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels == 2 ? buffer.getWritePointer (1) : nullptr;
+    for (int start = 0; start < numSamples;)
+        start += processChunk (left + start, right != nullptr ? right + start : nullptr,
+                               std::min (chunkLength, numSamples - start));
+}
 
+// The chain over up to chunkLength samples, stage by stage: each stage runs
+// over the whole chunk before the next and needs only what the stages before
+// it computed, so every value comes out exactly as sample by sample. Short
+// loops that keep their state in local variables let the processor overlap
+// independent samples. Returns how many samples it processed: fewer than
+// asked when the running state went out of range and the chain started afresh.
+int MorvEngine::processChunk (float* left, float* right, int count) noexcept
+{
+    const auto planned = copyOf (plannedState());
+
+    Chunk chunk;
+    planChunk (chunk, count);
+    readInputs (chunk, left, right, count);
+    shapeChunk (chunk, count);
+    warpChunk (chunk, count);
+    colorChunk (chunk, count);
+    veilChunk (chunk, count);
+    const int broken = finishChunk (chunk, left, right, count);
+    if (broken == count)
+        return count;
+
+    // The chain starts afresh after the broken sample, from the state that
+    // sample left: the generators and smoothers that reset leaves alone go
+    // back to where they were after it.
+    plannedState() = planned;
+    planChunk (chunk, broken + 1);
+    reset();
+    return broken + 1;
+}
+
+// Everything that does not depend on the audio: the smoothed grit settings
+// (step 5), the modulators and the warp delay (steps 8 and 10), the veil's LFO
+// and dropout (step 13) and the hiss and crackles before their gate (step 11).
+void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
+{
     const float fs = static_cast<float> (sampleRate);
-    float* const dryLine[2] = {dryDelayLine[0].data(), dryDelayLine[1].data()};
-    float* const warpBuf[2] = {warpLine[0].data(), warpLine[1].data()};
-    float* const lineA[2] = {veilLineA[0].data(), veilLineA[1].data()};
-    float* const lineB[2] = {veilLineB[0].data(), veilLineB[1].data()};
-    const float mixTarget = bypassed ? 0.0f : 1.0f;
-    const float maxWarpDelay = static_cast<float> (warpSize - 1);
 
-    for (int n = 0; n < numSamples; ++n)
+    // 5. Smoothed grit settings and the bias offset.
+    {
+        const float k = paramSmoothCoef;
+        const float driveTo = driveTarget, biasTo = biasTarget, emphasisTo = emphasisTarget;
+        float drive = driveSmoothed, bias = biasSmoothed, emphasis = emphasisSmoothed;
+        for (int i = 0; i < count; ++i)
+        {
+            drive = (drive - driveTo) * k + driveTo;
+            bias = (bias - biasTo) * k + biasTo;
+            emphasis = (emphasis - emphasisTo) * k + emphasisTo;
+            chunk.drive[i] = drive;
+            chunk.bias[i] = bias;
+            chunk.emphasis[i] = emphasis;
+        }
+        driveSmoothed = drive;
+        biasSmoothed = bias;
+        emphasisSmoothed = emphasis;
+
+        for (int i = 0; i < count; ++i)
+            chunk.biasOffset[i] = biasTanh (chunk.bias[i]);
+    }
+
+    // 8 and 13. The modulators (wow, flutter, drift) and the veil's LFO and
+    // dropout, in passes over the chunk: the smoothed noise of every lane,
+    // their clamped tanh, the phases, the sines. In each pass the lanes'
+    // recursions run side by side and the library calls of successive samples
+    // overlap.
+    const bool veilOn = veilAmount > 0.0f;
+    float wow[2][chunkLength], flutter[chunkLength], drift[chunkLength], dropout[chunkLength];
+    {
+        const float wowK = wowNoiseK, flutterK = flutterNoiseK, dropoutK = dropoutNoiseK;
+        const float k0 = driftNoiseK[0], k1 = driftNoiseK[1], k2 = driftNoiseK[2], k3 = driftNoiseK[3];
+        const float g0 = driftWeight[0], g1 = driftWeight[1], g2 = driftWeight[2], g3 = driftWeight[3];
+        const float gain = driftGain;
+        uint32_t wowRng0 = wowRng[0], wowRng1 = wowRng[1], flutterGenerator = flutterRng;
+        uint32_t rng0 = driftRng[0], rng1 = driftRng[1], rng2 = driftRng[2], rng3 = driftRng[3];
+        uint32_t dropoutGenerator = dropoutRng;
+        float wow0 = wowNoise[0], wow1 = wowNoise[1], flutterN = flutterNoise, dropoutN = dropoutNoise;
+        float n0 = driftNoise[0], n1 = driftNoise[1], n2 = driftNoise[2], n3 = driftNoise[3];
+        for (int i = 0; i < count; ++i)
+        {
+            wow[0][i] = wow0 = (lcgNext (wowRng0) - wow0) * wowK + wow0;
+            wow[1][i] = wow1 = (lcgNext (wowRng1) - wow1) * wowK + wow1;
+            flutter[i] = flutterN = (lcgNext (flutterGenerator) - flutterN) * flutterK + flutterN;
+            n0 = (lcgNext (rng0) - n0) * k0 + n0;
+            n1 = (lcgNext (rng1) - n1) * k1 + n1;
+            n2 = (lcgNext (rng2) - n2) * k2 + n2;
+            n3 = (lcgNext (rng3) - n3) * k3 + n3;
+            drift[i] = (((g0 * n0 + g1 * n1) + g2 * n2) + g3 * n3) * gain;
+            if (veilOn)
+                dropout[i] = dropoutN = (lcgNext (dropoutGenerator) - dropoutN) * dropoutK + dropoutN;
+        }
+        wowRng[0] = wowRng0;
+        wowRng[1] = wowRng1;
+        flutterRng = flutterGenerator;
+        driftRng[0] = rng0;
+        driftRng[1] = rng1;
+        driftRng[2] = rng2;
+        driftRng[3] = rng3;
+        dropoutRng = dropoutGenerator;
+        wowNoise[0] = wow0;
+        wowNoise[1] = wow1;
+        flutterNoise = flutterN;
+        driftNoise[0] = n0;
+        driftNoise[1] = n1;
+        driftNoise[2] = n2;
+        driftNoise[3] = n3;
+        dropoutNoise = dropoutN;
+    }
+
+    {
+        const float wowGain = wowNoiseGain, flutterGain = flutterNoiseGain,
+                    dropoutGainFactor = dropoutNoiseGain;
+        for (int i = 0; i < count; ++i)
+        {
+            wow[0][i] = clampedTanh (wow[0][i] * wowGain);
+            wow[1][i] = clampedTanh (wow[1][i] * wowGain);
+            flutter[i] = clampedTanh (flutter[i] * flutterGain);
+            drift[i] = clampedTanh (drift[i]);
+            if (veilOn)
+                dropout[i] = clampedTanh (dropout[i] * dropoutGainFactor);
+        }
+    }
+
+    // The phases, in cycles; each wow lane's phases replace its tanh values.
+    float flutterPhases[chunkLength], veilPhases[chunkLength];
+    {
+        const float wobble = rateWobble, rate0 = wowRate[0], rate1 = wowRate[1], rate = flutterRate;
+        const float increment = veilLfoIncrement;
+        float phase0 = wowPhase[0], phase1 = wowPhase[1], phase = flutterPhase, veilPhase = veilLfoPhase;
+        for (int i = 0; i < count; ++i)
+        {
+            wow[0][i] = phase0 = wrapPhase (phase0 + rate0 * (wow[0][i] * wobble + 1.0f) / fs);
+            wow[1][i] = phase1 = wrapPhase (phase1 + rate1 * (wow[1][i] * wobble + 1.0f) / fs);
+            flutterPhases[i] = phase = wrapPhase ((flutter[i] * 0.3f + 1.0f) * rate / fs + phase);
+            if (veilOn)
+                veilPhases[i] = veilPhase = wrapPhase (increment + veilPhase);
+        }
+        wowPhase[0] = phase0;
+        wowPhase[1] = phase1;
+        flutterPhase = phase;
+        veilLfoPhase = veilPhase;
+    }
+
+    // 10. Warp delay, and the long veil taps' sweep from the same wow and
+    // drift. A delay outside the line (only possible from parameter copies
+    // outside their ranges) is held inside it.
+    {
+        const float wowD = wowDepth, flutterD = flutterDepth, driftD = driftDepth, base = warpBaseDelay;
+        const float maxDelay = static_cast<float> (warpSize - 1);
+        const float sweepDrift = tapBDriftDepth, sweepWow = tapBWowDepth;
+        for (int i = 0; i < count; ++i)
+        {
+            const float w = 0.6f * std::sin (twoPi * wow[0][i]) + 0.4f * std::sin (twoPi * wow[1][i]);
+            const float flutterScale = (flutter[i] * 0.5f + 0.5f) * 0.4f + 0.6f;
+            const float flutterScaled = flutterScale * std::sin (twoPi * flutterPhases[i]);
+            float delay = ((wowD * w + base) + flutterScaled * flutterD) + driftD * drift[i];
+            if (!std::isfinite (delay))
+                delay = base;
+            else if (delay < 1.0f)
+                delay = 1.0f;
+            else if (delay > maxDelay)
+                delay = maxDelay;
+            chunk.warpDelay[i] = delay;
+            if (veilOn)
+            {
+                chunk.veilOffset[i] = drift[i] * sweepDrift + w * sweepWow;
+                chunk.veilSine[i] = std::sin (twoPi * veilPhases[i]);
+            }
+        }
+    }
+
+    // 13. The dropout gain.
+    if (veilOn)
+    {
+        const float threshold = dropoutThreshold, depthScale = dropoutDepth, gainCoef = dropoutGainCoef;
+        float gain = dropoutGain;
+        for (int i = 0; i < count; ++i)
+        {
+            const float a = dropout[i];
+            const float depth = a > threshold ? (a - threshold) / (1.0f - threshold) : 0.0f;
+            const float target = 1.0f - depth * depthScale;
+            gain = (gain - target) * gainCoef + target;
+            chunk.dropoutGain[i] = gain;
+        }
+        dropoutGain = gain;
+    }
+    else
+    {
+        dropoutGain = 1.0f;
+    }
+
+    // 11. Hiss and crackles of each channel, before the gate.
+    if (hissLevel > 0.0f)
+    {
+        const float pole = hissPole, level = hissLevel, threshold = crackleThreshold, size = crackleLevel;
+        const float a1 = resonatorA1, a2 = resonatorA2;
+        for (int c = 0; c < 2; ++c)
+        {
+            uint32_t hissGenerator = hissRng[c], crackleGenerator = crackleRng[c];
+            float state = hissState[c], y1 = resonatorY1[c], y2 = resonatorY2[c];
+            for (int i = 0; i < count; ++i)
+            {
+                const float h = lcgNext (hissGenerator);
+                state = state * pole + (1.0f - pole) * h;
+                const float hiss = (h - state) * level;
+
+                float impulse = 0.0f;
+                const float q = lcgNext (crackleGenerator);
+                if (std::fabs (q) > threshold)
+                {
+                    const float a = std::fabs (lcgNext (crackleGenerator));
+                    const float crackle = (a * 0.8f) * a + 0.2f;
+                    impulse = (q > 0.0f ? crackle : -crackle) * size;
+                }
+
+                const float z = (-a2) * y2 + (a1 * y1 + impulse);
+                y2 = y1;
+                y1 = z;
+                chunk.dust[c][i] = z + hiss;
+            }
+            hissRng[c] = hissGenerator;
+            crackleRng[c] = crackleGenerator;
+            hissState[c] = state;
+            resonatorY1[c] = y1;
+            resonatorY2[c] = y2;
+        }
+    }
+}
+
+// Steps 1 to 4 and the shaper's input: the raw input into the dry delay line,
+// the input gain, the level envelope and the emphasis.
+void MorvEngine::readInputs (Chunk& chunk, const float* left, const float* right, int count) noexcept
+{
+    float* const dryL = dryDelayLine[0].data();
+    float* const dryR = dryDelayLine[1].data();
+    const int delay = dryDelaySamples, size = drySize;
+    const float gain = inputGain, attack = envAttack, release = envRelease, pole = emphasisPole;
+    int index = dryIndex;
+    float envelope = levelEnvelope;
+    float lowpass[2] = {emphasisState[0], emphasisState[1]};
+
+    for (int i = 0; i < count; ++i)
     {
         // 1. Input; a sample that is not a finite number is read as silence.
         float x[2];
-        x[0] = outL[n];
-        x[1] = stereo ? outR[n] : x[0];
+        x[0] = left[i];
+        x[1] = right != nullptr ? right[i] : x[0];
         for (float& s : x)
             if (!std::isfinite (s))
                 s = 0.0f;
 
         // 2. Dry delay line, raw input.
-        float dry[2];
-        {
-            dryLine[0][dryIndex] = x[0];
-            dryLine[1][dryIndex] = x[1];
-            int readIndex = dryIndex - dryDelaySamples;
-            if (readIndex < 0)
-                readIndex += drySize;
-            dry[0] = dryLine[0][readIndex];
-            dry[1] = dryLine[1][readIndex];
-            if (++dryIndex >= drySize)
-                dryIndex = 0;
-        }
+        dryL[index] = x[0];
+        dryR[index] = x[1];
+        int readIndex = index - delay;
+        if (readIndex < 0)
+            readIndex += size;
+        chunk.dry[0][i] = dryL[readIndex];
+        chunk.dry[1][i] = dryR[readIndex];
+        if (++index >= size)
+            index = 0;
 
         // 3. Input gain.
-        x[0] = x[0] * inputGain;
-        x[1] = x[1] * inputGain;
+        x[0] = x[0] * gain;
+        x[1] = x[1] * gain;
 
         // 4. Level envelope of the mid signal.
-        {
-            const float m = std::fabs ((x[0] + x[1]) * 0.5f);
-            const float k = m > levelEnvelope ? envAttack : envRelease;
-            levelEnvelope = (levelEnvelope - m) * k + m;
-        }
+        const float m = std::fabs ((x[0] + x[1]) * 0.5f);
+        const float k = m > envelope ? attack : release;
+        envelope = (envelope - m) * k + m;
+        chunk.envelope[i] = envelope;
 
-        // 5. Smoothed grit settings and the bias offset.
-        driveSmoothed = (driveSmoothed - driveTarget) * paramSmoothCoef + driveTarget;
-        biasSmoothed = (biasSmoothed - biasTarget) * paramSmoothCoef + biasTarget;
-        emphasisSmoothed = (emphasisSmoothed - emphasisTarget) * paramSmoothCoef + emphasisTarget;
-        const float biasOffset = clampedTanh (biasSmoothed);
-
-        // 6. Grit shaper.
-        float y[2];
+        // 6. The shaper's input: emphasis, then drive.
         for (int c = 0; c < 2; ++c)
         {
-            const float lp = emphasisState[c] * emphasisPole + x[c] * (1.0f - emphasisPole);
-            emphasisState[c] = lp;
-            const float u = ((x[c] - lp) * emphasisSmoothed + x[c]) * driveSmoothed;
-            y[c] = adaaTanh (u, c, biasOffset);
+            const float lp = lowpass[c] * pole + x[c] * (1.0f - pole);
+            lowpass[c] = lp;
+            chunk.x[c][i] = x[c];
+            chunk.u[c][i] = ((x[c] - lp) * chunk.emphasis[i] + x[c]) * chunk.drive[i];
+        }
+    }
+
+    dryIndex = index;
+    levelEnvelope = envelope;
+    emphasisState[0] = lowpass[0];
+    emphasisState[1] = lowpass[1];
+}
+
+// Step 6, the grit shaper, a channel at a time: a channel's shaper depends
+// only on its own inputs.
+void MorvEngine::shapeChunk (Chunk& chunk, int count) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < count; ++i)
+        {
+            const float u = chunk.u[c][i];
+            chunk.y[c][i] = adaaTanh (u, c, chunk.bias[i], chunk.biasOffset[i]);
             adaaPrev[c] = u;
         }
+}
 
+// Steps 7, 9 and 10: the power match and the warp delay line, then the gated
+// dust of step 11.
+void MorvEngine::warpChunk (Chunk& chunk, int count) noexcept
+{
+    float* const lineL = warpLine[0].data();
+    float* const lineR = warpLine[1].data();
+    const int size = warpSize;
+    const float epsilon = powerEpsilon, k = powerSmoothCoef;
+    float powerIn = inputPower, powerOut = outputPower;
+    int index = warpIndex;
+
+    for (int i = 0; i < count; ++i)
+    {
         // 7. Smoothed powers of the shaper's input and output.
-        {
-            const float powerIn = powerEpsilon + (x[0] * x[0] + x[1] * x[1]);
-            const float powerOut = powerEpsilon + (y[0] * y[0] + y[1] * y[1]);
-            inputPower = (inputPower - powerIn) * powerSmoothCoef + powerIn;
-            outputPower = (outputPower - powerOut) * powerSmoothCoef + powerOut;
-        }
-
-        // 8. Modulators: wow, flutter, drift.
-        for (int j = 0; j < 2; ++j)
-        {
-            const float noise = lcgNext (wowRng[j]);
-            wowNoise[j] = (noise - wowNoise[j]) * wowNoiseK + wowNoise[j];
-            const float a = clampedTanh (wowNoise[j] * wowNoiseGain);
-            wowPhase[j] = wrapPhase (wowPhase[j] + wowRate[j] * (a * rateWobble + 1.0f) / fs);
-        }
-        const float wow = 0.6f * std::sin (twoPi * wowPhase[0]) + 0.4f * std::sin (twoPi * wowPhase[1]);
-
-        float flutter, flutterScale;
-        {
-            const float noise = lcgNext (flutterRng);
-            flutterNoise = (noise - flutterNoise) * flutterNoiseK + flutterNoise;
-            const float a = clampedTanh (flutterNoise * flutterNoiseGain);
-            flutterPhase = wrapPhase ((a * 0.3f + 1.0f) * flutterRate / fs + flutterPhase);
-            flutter = std::sin (twoPi * flutterPhase);
-            flutterScale = (a * 0.5f + 0.5f) * 0.4f + 0.6f;
-        }
-
-        for (int k = 0; k < 4; ++k)
-        {
-            const float noise = lcgNext (driftRng[k]);
-            driftNoise[k] = (noise - driftNoise[k]) * driftNoiseK[k] + driftNoise[k];
-        }
-        const float drift = clampedTanh ((((driftWeight[0] * driftNoise[0] + driftWeight[1] * driftNoise[1]) +
-                                           driftWeight[2] * driftNoise[2]) +
-                                          driftWeight[3] * driftNoise[3]) *
-                                         driftGain);
+        const float xL = chunk.x[0][i], xR = chunk.x[1][i];
+        const float yL = chunk.y[0][i], yR = chunk.y[1][i];
+        const float in = epsilon + (xL * xL + xR * xR);
+        const float out = epsilon + (yL * yL + yR * yR);
+        powerIn = (powerIn - in) * k + in;
+        powerOut = (powerOut - out) * k + out;
+        chunk.powerIn[i] = powerIn;
+        chunk.powerOut[i] = powerOut;
 
         // 9. Gain match.
-        float match = std::sqrt (inputPower / outputPower);
+        float match = std::sqrt (powerIn / powerOut);
         if (match < 0.25f)
             match = 0.25f;
         else if (match > 4.0f)
             match = 4.0f;
 
-        // 10. Warp delay. A delay outside the line (only possible from parameter
-        // copies outside their ranges) is held inside it.
-        float w[2];
-        {
-            float delay = ((wowDepth * wow + warpBaseDelay) + (flutterScale * flutter) * flutterDepth) +
-                          driftDepth * drift;
-            if (!std::isfinite (delay))
-                delay = warpBaseDelay;
-            else if (delay < 1.0f)
-                delay = 1.0f;
-            else if (delay > maxWarpDelay)
-                delay = maxWarpDelay;
+        // 10. Warp delay line; the write index advances after the sample (step 15).
+        const float delay = chunk.warpDelay[i];
+        lineL[index] = yL * match;
+        lineR[index] = yR * match;
+        chunk.wet[0][i] = readFractional (lineL, size, index, delay);
+        chunk.wet[1][i] = readFractional (lineR, size, index, delay);
+        if (++index >= size)
+            index = 0;
+    }
 
+    inputPower = powerIn;
+    outputPower = powerOut;
+    warpIndex = index;
+
+    // 11. Dust, through the gate that follows the level envelope.
+    if (hissLevel > 0.0f)
+    {
+        const float threshold = gateThreshold, attack = gateAttack, release = gateRelease;
+        float gate = gateLevel;
+        for (int i = 0; i < count; ++i)
+        {
+            const float target = threshold < chunk.envelope[i] ? 1.0f : 0.0f;
+            const float coefficient = target > gate ? attack : release;
+            gate = (gate - target) * coefficient + target;
+            chunk.wet[0][i] = chunk.wet[0][i] + gate * chunk.dust[0][i];
+            chunk.wet[1][i] = chunk.wet[1][i] + gate * chunk.dust[1][i];
+        }
+        gateLevel = gate;
+    }
+}
+
+// Step 12, colour: high-pass, high shelf and low-pass, a channel at a time.
+void MorvEngine::colorChunk (Chunk& chunk, int count) noexcept
+{
+    const float pole = highpassPole;
+    const BiquadCoefs shelf = shelfCoefs, lowpass = lowpassCoefs;
+    for (int c = 0; c < 2; ++c)
+    {
+        float highpass = highpassState[c];
+        float shelf1 = shelfState[0][c], shelf2 = shelfState[1][c];
+        float lowpass1 = lowpassState[0][c], lowpass2 = lowpassState[1][c];
+        float* const signal = chunk.wet[c];
+        for (int i = 0; i < count; ++i)
+        {
+            const float w = signal[i];
+            highpass = pole * highpass + (1.0f - pole) * w;
+            const float hp = w - highpass;
+            const float shelved = biquad (shelf, shelf1, shelf2, hp);
+            signal[i] = biquad (lowpass, lowpass1, lowpass2, shelved);
+        }
+        highpassState[c] = highpass;
+        shelfState[0][c] = shelf1;
+        shelfState[1][c] = shelf2;
+        lowpassState[0][c] = lowpass1;
+        lowpassState[1][c] = lowpass2;
+    }
+}
+
+// Step 13, veil: the colour outputs go into both veil lines; while the veil
+// runs, the modulated taps and the dropout gain shape the veil outputs.
+void MorvEngine::veilChunk (Chunk& chunk, int count) noexcept
+{
+    float* const lineA[2] = {veilLineA[0].data(), veilLineA[1].data()};
+    float* const lineB[2] = {veilLineB[0].data(), veilLineB[1].data()};
+    const int sizeA = veilASize, sizeB = veilBSize;
+    int indexA = veilAIndex, indexB = veilBIndex;
+
+    if (veilAmount > 0.0f)
+    {
+        const float sweep = tapASweep, delayAL = tapADelay[0], delayAR = tapADelay[1];
+        const float delayBL = tapBDelay[0], delayBR = tapBDelay[1];
+        const float poleA = tapAPole, poleB = tapBPole;
+        const float dryWeight = veilDryWeight, weightA = tapAWeight, weightB = tapBWeight;
+        float stateA[2] = {tapAState[0], tapAState[1]};
+        float stateB[2] = {tapBState[0], tapBState[1]};
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float s = chunk.veilSine[i];
+            const float delayA[2] = {sweep * s + delayAL, delayAR - s * sweep};
+            const float offset = chunk.veilOffset[i];
+            const float delayB[2] = {delayBL + offset, delayBR + offset};
             for (int c = 0; c < 2; ++c)
             {
-                warpBuf[c][warpIndex] = y[c] * match;
-                w[c] = readFractional (warpBuf[c], warpSize, warpIndex, delay);
+                const float cc = chunk.wet[c][i];
+                const float tapA = readFractional (lineA[c], sizeA, indexA, delayA[c]);
+                stateA[c] = poleA * stateA[c] + (1.0f - poleA) * tapA;
+                lineA[c][indexA] = cc;
+                const float tapB = readFractional (lineB[c], sizeB, indexB, delayB[c]);
+                stateB[c] = poleB * stateB[c] + (1.0f - poleB) * tapB;
+                lineB[c][indexB] = cc;
+                chunk.wet[c][i] =
+                    chunk.dropoutGain[i] * ((cc * dryWeight + weightA * stateA[c]) + weightB * stateB[c]);
             }
+            if (++indexA >= sizeA)
+                indexA = 0;
+            if (++indexB >= sizeB)
+                indexB = 0;
         }
 
-        // 11. Dust: gated hiss and crackles.
-        if (hissLevel > 0.0f)
-        {
-            const float target = gateThreshold < levelEnvelope ? 1.0f : 0.0f;
-            const float k = target > gateLevel ? gateAttack : gateRelease;
-            gateLevel = (gateLevel - target) * k + target;
-
-            for (int c = 0; c < 2; ++c)
-            {
-                const float h = lcgNext (hissRng[c]);
-                hissState[c] = hissState[c] * hissPole + (1.0f - hissPole) * h;
-                const float hiss = (h - hissState[c]) * hissLevel;
-
-                float impulse = 0.0f;
-                const float q = lcgNext (crackleRng[c]);
-                if (std::fabs (q) > crackleThreshold)
-                {
-                    const float a = std::fabs (lcgNext (crackleRng[c]));
-                    const float size = (a * 0.8f) * a + 0.2f;
-                    impulse = (q > 0.0f ? size : -size) * crackleLevel;
-                }
-
-                const float z = (-resonatorA2) * resonatorY2[c] + (resonatorA1 * resonatorY1[c] + impulse);
-                resonatorY2[c] = resonatorY1[c];
-                resonatorY1[c] = z;
-                w[c] = w[c] + gateLevel * (z + hiss);
-            }
-        }
-
-        // 12. Colour: high-pass, high shelf, low-pass.
-        float cc[2];
         for (int c = 0; c < 2; ++c)
         {
-            highpassState[c] = highpassPole * highpassState[c] + (1.0f - highpassPole) * w[c];
-            const float hp = w[c] - highpassState[c];
-            const float shelved = biquad (shelfCoefs, shelfState[0][c], shelfState[1][c], hp);
-            cc[c] = biquad (lowpassCoefs, lowpassState[0][c], lowpassState[1][c], shelved);
+            tapAState[c] = stateA[c];
+            tapBState[c] = stateB[c];
         }
-
-        // 13. Veil: modulated echo taps with dropouts.
-        float v[2];
-        if (veilAmount > 0.0f)
-        {
-            veilLfoPhase = wrapPhase (veilLfoIncrement + veilLfoPhase);
-            const float s = std::sin (twoPi * veilLfoPhase);
-
-            const float delayA[2] = {tapASweep * s + tapADelay[0], tapADelay[1] - s * tapASweep};
-            for (int c = 0; c < 2; ++c)
-            {
-                const float tap = readFractional (lineA[c], veilASize, veilAIndex, delayA[c]);
-                tapAState[c] = tapAPole * tapAState[c] + (1.0f - tapAPole) * tap;
-                lineA[c][veilAIndex] = cc[c];
-            }
-
-            const float offset = drift * tapBDriftDepth + wow * tapBWowDepth;
-            for (int c = 0; c < 2; ++c)
-            {
-                const float tap = readFractional (lineB[c], veilBSize, veilBIndex, tapBDelay[c] + offset);
-                tapBState[c] = tapBPole * tapBState[c] + (1.0f - tapBPole) * tap;
-                lineB[c][veilBIndex] = cc[c];
-            }
-
-            const float noise = lcgNext (dropoutRng);
-            dropoutNoise = (noise - dropoutNoise) * dropoutNoiseK + dropoutNoise;
-            const float a = clampedTanh (dropoutNoise * dropoutNoiseGain);
-            const float depth =
-                a > dropoutThreshold ? (a - dropoutThreshold) / (1.0f - dropoutThreshold) : 0.0f;
-            const float target = 1.0f - depth * dropoutDepth;
-            dropoutGain = (dropoutGain - target) * dropoutGainCoef + target;
-
-            for (int c = 0; c < 2; ++c)
-                v[c] = dropoutGain *
-                       ((cc[c] * veilDryWeight + tapAWeight * tapAState[c]) + tapBWeight * tapBState[c]);
-        }
-        else
+    }
+    else
+    {
+        // The veil outputs are the colour outputs.
+        for (int i = 0; i < count; ++i)
         {
             for (int c = 0; c < 2; ++c)
             {
-                lineA[c][veilAIndex] = cc[c];
-                lineB[c][veilBIndex] = cc[c];
-                v[c] = cc[c];
+                lineA[c][indexA] = chunk.wet[c][i];
+                lineB[c][indexB] = chunk.wet[c][i];
             }
-            dropoutGain = 1.0f;
+            if (++indexA >= sizeA)
+                indexA = 0;
+            if (++indexB >= sizeB)
+                indexB = 0;
         }
-        if (++veilAIndex >= veilASize)
-            veilAIndex = 0;
-        if (++veilBIndex >= veilBSize)
-            veilBIndex = 0;
+    }
 
+    veilAIndex = indexA;
+    veilBIndex = indexB;
+}
+
+// Steps 14 and 16 to 18: output gain and soft clip, the power crossfade, the
+// needles and the output samples. Returns the index of the first sample whose
+// running state went out of range (its output is silence), or count.
+int MorvEngine::finishChunk (const Chunk& chunk, float* left, float* right, int count) noexcept
+{
+    const float gain = outputGain, threshold = clipThreshold, knee = clipKnee;
+    const float mixTarget = bypassed ? 0.0f : 1.0f;
+    const float k = mixCoef;
+    float fade = mix;
+    float positionL = needleL.position.load (std::memory_order_relaxed), velocityL = needleL.velocity;
+    float positionR = needleR.position.load (std::memory_order_relaxed), velocityR = needleR.velocity;
+    int i = 0;
+
+    for (; i < count; ++i)
+    {
         // 14. Output gain and soft clip.
         float o[2];
         for (int c = 0; c < 2; ++c)
         {
-            o[c] = v[c] * outputGain;
-            if (!(std::fabs (o[c]) <= clipThreshold))
+            o[c] = chunk.wet[c][i] * gain;
+            if (!(std::fabs (o[c]) <= threshold))
             {
-                const float bent =
-                    clipKnee * clampedTanh ((std::fabs (o[c]) - clipThreshold) / clipKnee) + clipThreshold;
+                const float bent = knee * clampedTanh ((std::fabs (o[c]) - threshold) / knee) + threshold;
                 o[c] = o[c] >= 0.0f ? bent : -bent;
             }
         }
 
-        // 15. Warp write index.
-        if (++warpIndex >= warpSize)
-            warpIndex = 0;
-
         // 16. Power crossfade.
-        mix = (mix - mixTarget) * mixCoef + mixTarget;
+        fade = (fade - mixTarget) * k + mixTarget;
 
         // 17, 18. Needles and output samples.
-        const float wetL = o[0] * mix;
-        const float wetR = o[1] * mix;
-        const float sampleL = wetL + dry[0] * (1.0f - mix);
-        const float sampleR = wetR + dry[1] * (1.0f - mix);
+        const float wetL = o[0] * fade;
+        const float wetR = o[1] * fade;
+        const float sampleL = wetL + chunk.dry[0][i] * (1.0f - fade);
+        const float sampleR = wetR + chunk.dry[1][i] * (1.0f - fade);
 
         // A running state pushed out of range (by an absurdly large input) is
         // started afresh rather than left to silence every later sample.
-        if (!allFinite (sampleL, sampleR, levelEnvelope, inputPower, outputPower))
+        if (!allFinite (sampleL, sampleR, chunk.envelope[i], chunk.powerIn[i], chunk.powerOut[i]))
         {
-            reset();
-            outL[n] = 0.0f;
-            if (stereo)
-                outR[n] = 0.0f;
-            continue;
+            left[i] = 0.0f;
+            if (right != nullptr)
+                right[i] = 0.0f;
+            break;
         }
 
-        needleL.update (std::fabs (wetL));
-        outL[n] = sampleL;
-        if (stereo)
+        needleL.step (std::fabs (wetL), positionL, velocityL);
+        needleL.position.store (positionL, std::memory_order_relaxed);
+        left[i] = sampleL;
+        if (right != nullptr)
         {
-            needleR.update (std::fabs (wetR));
-            outR[n] = sampleR;
+            needleR.step (std::fabs (wetR), positionR, velocityR);
+            needleR.position.store (positionR, std::memory_order_relaxed);
+            right[i] = sampleR;
         }
     }
+
+    mix = fade;
+    needleL.velocity = velocityL;
+    needleR.velocity = velocityR;
+    return i;
 }
 
 } // namespace vx

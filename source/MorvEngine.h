@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace vx
@@ -34,16 +36,47 @@ struct NeedleBallistics
     void update (float level) noexcept
     {
         float pos = position.load (std::memory_order_relaxed);
-        velocity = ((level - pos) * stiffness - damping * velocity) * dt + velocity;
-        pos = dt * velocity + pos;
+        step (level, pos, velocity);
+        position.store (pos, std::memory_order_relaxed);
+    }
+
+    // One step of the spring from the given position and velocity, for a
+    // caller that keeps them at hand between steps.
+    void step (float level, float& pos, float& vel) const noexcept
+    {
+        vel = ((level - pos) * stiffness - damping * vel) * dt + vel;
+        pos = dt * vel + pos;
         if (pos < 0.0f)
         {
             pos = 0.0f;
-            if (velocity < 0.0f)
-                velocity = 0.0f;
+            if (vel < 0.0f)
+                vel = 0.0f;
         }
-        position.store (pos, std::memory_order_relaxed);
     }
+};
+
+// A pure float function's result at the argument it was last called with. The
+// result is reused only for the very same argument, bit for bit, so it is what
+// calling the function again would return: the cache never goes stale.
+template <float (*function) (float) noexcept>
+class LastResult
+{
+public:
+    float operator() (float x) noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        if (bits != argumentBits)
+        {
+            argumentBits = bits;
+            result = function (x);
+        }
+        return result;
+    }
+
+private:
+    uint32_t argumentBits = 0; // the bits of +0.0f
+    float result = function (0.0f);
 };
 
 // The 2x-oversampled character chain. A plain class with public fields: the
@@ -78,14 +111,27 @@ public:
         return std::log (std::cosh (z));
     }
 
-    // First-order antiderivative anti-aliased form of tanh (v + b) - tanh (b).
-    inline float adaaTanh (float u, int channel, float biasOffset) const noexcept
+    // First-order antiderivative anti-aliased form of tanh (v + b) - tanh (b),
+    // b the smoothed bias.
+    inline float adaaTanh (float u, int channel, float biasOffset) noexcept
+    {
+        return adaaTanh (u, channel, biasSmoothed, biasOffset);
+    }
+
+    // The same for a given bias b. While the bias holds still, the
+    // antiderivative at p + b is the one taken at u + b a sample earlier (p is
+    // that u), so each channel keeps its last.
+    inline float adaaTanh (float u, int channel, float b, float biasOffset) noexcept
     {
         const float p = adaaPrev[channel];
-        const float b = biasSmoothed;
         const float d = u - p;
         if (std::fabs (d) > 1e-4f)
-            return ((logCosh (u + b) - biasOffset * u) - (logCosh (p + b) - biasOffset * p)) / d;
+        {
+            auto& logCoshAt = shaperLogCosh[channel];
+            const float previous = logCoshAt (p + b);
+            const float current = logCoshAt (u + b);
+            return ((current - biasOffset * u) - (previous - biasOffset * p)) / d;
+        }
         return clampedTanh ((p + u) * 0.5f + b) - biasOffset;
     }
 
@@ -100,7 +146,11 @@ public:
         float r = static_cast<float> (writeIndex) - delay;
         if (r < 0.0f)
             r = r + static_cast<float> (size);
-        const int i = static_cast<int> (std::floor (r));
+        // floor (r), exactly, without the library call: truncation, one less
+        // for a negative non-integer.
+        int i = static_cast<int> (r);
+        if (static_cast<float> (i) > r)
+            --i;
         const float f = r - static_cast<float> (i);
         const int j = i >= size ? i - size : i;
         const int k = j + 1 >= size ? j + 1 - size : j + 1;
@@ -243,7 +293,34 @@ public:
     NeedleBallistics needleR;
 
 private:
+    struct Chunk;
+
     void seedGenerators() noexcept;
+    int processChunk (float* left, float* right, int count) noexcept;
+    void planChunk (Chunk& chunk, int count) noexcept;
+    void readInputs (Chunk& chunk, const float* left, const float* right, int count) noexcept;
+    void shapeChunk (Chunk& chunk, int count) noexcept;
+    void warpChunk (Chunk& chunk, int count) noexcept;
+    void colorChunk (Chunk& chunk, int count) noexcept;
+    void veilChunk (Chunk& chunk, int count) noexcept;
+    int finishChunk (const Chunk& chunk, float* left, float* right, int count) noexcept;
+
+    // The running state that planChunk advances, put back when a chunk stops short.
+    auto plannedState() noexcept
+    {
+        return std::tie (driveSmoothed, biasSmoothed, emphasisSmoothed, wowRng[0], wowRng[1], wowNoise[0],
+                         wowNoise[1], wowPhase[0], wowPhase[1], flutterRng, flutterNoise, flutterPhase,
+                         driftRng[0], driftRng[1], driftRng[2], driftRng[3], driftNoise[0], driftNoise[1],
+                         driftNoise[2], driftNoise[3], veilLfoPhase, dropoutRng, dropoutNoise, dropoutGain,
+                         hissRng[0], hissRng[1], crackleRng[0], crackleRng[1], hissState[0], hissState[1],
+                         resonatorY1[0], resonatorY1[1], resonatorY2[0], resonatorY2[1]);
+    }
+
+    // Library maths that the chain would otherwise repeat with the same
+    // argument: the bias offset, constant while the bias holds still, and the
+    // shaper's antiderivative of each channel.
+    LastResult<&MorvEngine::clampedTanh> biasTanh;
+    LastResult<&MorvEngine::logCosh> shaperLogCosh[2];
 
     JUCE_DECLARE_NON_COPYABLE (MorvEngine)
 };

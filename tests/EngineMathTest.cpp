@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -106,4 +109,43 @@ TEST (AdaaTanh, SwitchesToTheMidpointFormAtTheThreshold)
     // Equal inputs give the static curve; silence gives exactly 0.
     engine.adaaPrev[1] = 0.0f;
     EXPECT_EQ (engine.adaaTanh (0.0f, 1, offset), 0.0f);
+}
+
+// The shaper keeps each channel's last antiderivative for the next sample. Over
+// a long run of inputs, biases, channels and resets drawn from small sets (so
+// that arguments recur, also with another bias, on the other channel or after
+// the previous input was reset), every result equals the formula evaluated afresh.
+TEST (AdaaTanh, KeptAntiderivativeNeverGoesStale)
+{
+    const float biases[] = {0.2f, 0.35f, 0.0f, -0.0f, 0.17500001f};
+    const float inputs[] = {0.0f, -0.0f, 0.5f, 0.9f, -0.3f, 0.50005f, 25.0f, -24.0f, 0.3f};
+    MorvEngine engine;
+    uint32_t seed = 5;
+    auto pick = [&seed] (uint32_t count)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 16) % count;
+    };
+
+    for (int i = 0; i < 4000; ++i)
+    {
+        const int channel = (int) pick (2);
+        engine.biasSmoothed = biases[pick (std::size (biases))];
+        if (pick (10) == 0)
+            engine.adaaPrev[channel] = 0.0f; // as reset leaves it
+        const float u = inputs[pick (std::size (inputs))];
+        const float p = engine.adaaPrev[channel];
+        const float b = engine.biasSmoothed;
+        const float offset = MorvEngine::clampedTanh (b);
+        const float expected =
+            std::fabs (u - p) > 1e-4f
+                ? ((MorvEngine::logCosh (u + b) - offset * u) - (MorvEngine::logCosh (p + b) - offset * p)) /
+                      (u - p)
+                : MorvEngine::clampedTanh ((p + u) * 0.5f + b) - offset;
+
+        const float y = engine.adaaTanh (u, channel, offset);
+        engine.adaaPrev[channel] = u;
+        ASSERT_EQ (std::memcmp (&y, &expected, sizeof y), 0)
+            << "step " << i << ", channel " << channel << ": " << p << " -> " << u << " with bias " << b;
+    }
 }
