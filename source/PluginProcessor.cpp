@@ -1,14 +1,10 @@
 #include "PluginProcessor.h"
+#include "StateBlob.h"
 
 #include <cmath>
-#include <cstring>
-#include <string>
 
 namespace
 {
-// The first four bytes of a state blob, as a little-endian integer.
-constexpr juce::uint32 stateMagic = 0x21324356;
-
 juce::ParameterID id (const char* name)
 {
     return juce::ParameterID{name, 1};
@@ -200,22 +196,7 @@ void MorvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MorvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes < 9)
-        return;
-
-    const auto* bytes = static_cast<const char*> (data);
-    const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic || textLength <= 0)
-        return;
-
-    // The text ends at its first zero byte. Decoding it character by character
-    // into a new string writes each malformed UTF-8 sequence as one whole
-    // character: the XML parser skips the bytes that a sequence's first byte
-    // announces without looking at them, and would run past the end of a text
-    // that ends inside one.
-    const std::string text (bytes + 8,
-                            strnlen (bytes + 8, (size_t) juce::jmin (textLength, sizeInBytes - 8)));
-    const auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (text.c_str()), text.size()));
+    const auto xml = vx::readStateXml (data, sizeInBytes);
     if (xml == nullptr)
         return;
 

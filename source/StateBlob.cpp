@@ -1,0 +1,72 @@
+#include "StateBlob.h"
+
+#include <cstring>
+#include <string>
+
+namespace vx
+{
+namespace
+{
+constexpr juce::uint32 stateMagic = 0x21324356;
+
+// True when the framework's XML parser would never return from the text. In an
+// element's content it skips a processing instruction ("<?...?>") while looking
+// for the next tag; when text follows instead, it steps back to read that text,
+// stops at the instruction again, and so on for ever. Every instruction counts,
+// wherever it stands: a save writes none but the leading declaration, which a
+// tag follows.
+bool stallsTheParser (const juce::String& text)
+{
+    using Ascii = juce::CharPointer_ASCII;
+    auto p = text.getCharPointer();
+    for (;;)
+    {
+        const int instruction = p.indexOf (Ascii ("<?"));
+        if (instruction < 0)
+            return false;
+        p += instruction;
+
+        // Past the instruction and whatever the parser skips with it: white
+        // space, comments and further instructions.
+        for (;;)
+        {
+            p = p.findEndOfWhitespace();
+            const bool isInstruction = p.compareUpTo (Ascii ("<?"), 2) == 0;
+            if (!isInstruction && p.compareUpTo (Ascii ("<!--"), 4) != 0)
+                break;
+            p += isInstruction ? 2 : 4;
+            const int close = p.indexOf (Ascii (isInstruction ? "?>" : "-->"));
+            if (close < 0)
+                return false; // the parser runs out of text and gives up
+            p += close + (isInstruction ? 2 : 3);
+        }
+
+        if (!p.isEmpty() && *p != '<')
+            return true;
+    }
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 9)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic || textLength <= 0)
+        return {};
+
+    // The text ends at its first zero byte. Decoding it character by character
+    // into a new string writes each malformed UTF-8 sequence as one whole
+    // character: the XML parser skips the bytes that a sequence's first byte
+    // announces without looking at them, and would run past the end of a text
+    // that ends inside one.
+    const std::string raw (bytes + 8, strnlen (bytes + 8, (size_t) juce::jmin (textLength, sizeInBytes - 8)));
+    const juce::String text (juce::CharPointer_UTF8 (raw.c_str()), raw.size());
+    if (stallsTheParser (text))
+        return {};
+
+    return juce::parseXML (text);
+}
+} // namespace vx
