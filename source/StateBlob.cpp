@@ -67,6 +67,12 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (stallsTheParser (text))
         return {};
 
-    return juce::parseXML (text);
+    // The parser also steps one character past the end of a text that ends in
+    // an unfinished "&#x" escape. Zero bytes after the text, inside the string
+    // it parses, keep such reads in bounds, where they find the end again.
+    std::string padded = text.toStdString();
+    padded.append (8, '\0');
+    return juce::parseXML (juce::String (juce::CharPointer_UTF8 (padded.data()),
+                                         juce::CharPointer_UTF8 (padded.data() + padded.size())));
 }
 } // namespace vx
