@@ -186,7 +186,16 @@ void MorvAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void MorvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
+
+    // A parameter can hold NaN (a restored "nan" gives one, so can a host). The
+    // framework's number formatting turns a value into an integer first, which
+    // for NaN is undefined, so NaN goes in as the text it would have written.
+    for (auto child : state)
+        if (const auto* value = child.getPropertyPointer ("value"); value != nullptr && value->isDouble())
+            if (std::isnan ((double) *value))
+                child.setProperty ("value", "nan", nullptr);
+
     if (auto xml = state.createXml())
     {
         xml->setAttribute ("editorWidth", editorWidth.load (std::memory_order_relaxed));
