@@ -210,7 +210,16 @@ void MorvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     editorWidth.store (xml->getIntAttribute ("editorWidth", 0), std::memory_order_relaxed);
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+
+    // The parameter tree reads the value of every child that names a parameter
+    // with the framework's number reader, which must not meet an exponent too
+    // long for it.
+    auto state = juce::ValueTree::fromXml (*xml);
+    for (auto child : state)
+        if (const auto* value = child.getPropertyPointer ("value"))
+            if (apvts.getParameter (child.getProperty ("id").toString()) != nullptr)
+                child.setProperty ("value", vx::withBoundedExponent (value->toString()), nullptr);
+    apvts.replaceState (state);
 }
 
 bool MorvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -75,4 +75,38 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     return juce::parseXML (juce::String (juce::CharPointer_UTF8 (padded.data()),
                                          juce::CharPointer_UTF8 (padded.data() + padded.size())));
 }
+
+juce::String withBoundedExponent (const juce::String& number)
+{
+    // The reader's grammar: white space, a sign, digits with at most one
+    // point, and an exponent only after at least one digit.
+    auto p = number.getCharPointer().findEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+    bool anyDigit = false, point = false;
+    for (;; ++p)
+    {
+        if (p.isDigit())
+            anyDigit = true;
+        else if (*p == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (!anyDigit || (*p != 'e' && *p != 'E'))
+        return number;
+
+    ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (*p == '0')
+        ++p;
+    const auto digits = p;
+    int count = 0;
+    for (; p.isDigit(); ++p)
+        ++count;
+    if (count < 10)
+        return number;
+    return juce::String (number.getCharPointer(), digits) + "999999999" + juce::String (p);
+}
 } // namespace vx
