@@ -19,16 +19,7 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
-// GCC announces its sanitizers with macros, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define MORV_SANITIZER_OWNS_MALLOC 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define MORV_SANITIZER_OWNS_MALLOC 1
-#endif
-#endif
-
-#if !defined(MORV_SANITIZER_OWNS_MALLOC)
+#if !defined(MORV_SANITIZED)
 extern "C"
 {
     void* __libc_malloc (std::size_t);

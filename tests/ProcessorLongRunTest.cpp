@@ -313,7 +313,12 @@ TEST_P (ProcessorLongRun, OutputStaysFiniteAndBoundedWithoutAllocating)
     std::cout << "[ long run ] " << c.sampleRate << " Hz, " << seconds << " s in " << blocks
               << " blocks: loudest " << loudest << " (bound " << bound << "), memory in use grew by "
               << growth << " bytes\n";
+#ifndef MORV_SANITIZED
+    // (Under the sanitizers the memory in use also holds their bookkeeping,
+    // freed blocks held back and stack frames kept for checking, which grows
+    // by itself; there the leak checker watches the memory.)
     EXPECT_LE (growth, 256 * 1024) << "memory in use grew over the run";
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, ProcessorLongRun,
