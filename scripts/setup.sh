@@ -24,7 +24,8 @@ fail() {
 }
 
 # Build tools, JUCE 7 with its Linux dependencies, test and benchmark libraries,
-# a virtual X display for the window tests, and clang's sanitizer runtimes.
+# a virtual X display for the window tests, and clang with its sanitizer and
+# fuzzer runtimes and the symbolizer that puts names in their reports.
 packages=(
     build-essential cmake ninja-build pkg-config git
     juce-modules-source
@@ -32,7 +33,7 @@ packages=(
     libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev libcurl4-gnutls-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev llvm
 )
 
 missing=()
