@@ -59,9 +59,9 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 
     // The text ends at its first zero byte. Decoding it character by character
     // into a new string writes each malformed UTF-8 sequence as one whole
-    // character: the XML parser skips the bytes that a sequence's first byte
-    // announces without looking at them, and would run past the end of a text
-    // that ends inside one.
+    // character: the XML parser steps over the bytes that a sequence's first
+    // byte announces without looking at them, so a malformed one makes it lose
+    // its place and run past the end of the text.
     const std::string raw (bytes + 8, strnlen (bytes + 8, (size_t) juce::jmin (textLength, sizeInBytes - 8)));
     const juce::String text (juce::CharPointer_UTF8 (raw.c_str()), raw.size());
     if (stallsTheParser (text))
