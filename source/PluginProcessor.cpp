@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
+#include "StateBlob.h"
 
 #include <cmath>
 
@@ -187,7 +188,16 @@ void MorvAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void MorvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
+
+    // A parameter can hold NaN (a restored "nan" gives one, so can a host). The
+    // framework's number formatting turns a value into an integer first, which
+    // for NaN is undefined, so NaN goes in as the text it would have written.
+    for (auto child : state)
+        if (const auto* value = child.getPropertyPointer ("value"); value != nullptr && value->isDouble())
+            if (std::isnan ((double) *value))
+                child.setProperty ("value", "nan", nullptr);
+
     if (auto xml = state.createXml())
     {
         xml->setAttribute ("editorWidth", editorWidth.load (std::memory_order_relaxed));
@@ -197,29 +207,21 @@ void MorvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MorvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The framework's binary XML format: magic, text length, text, zero byte.
-    constexpr juce::uint32 stateMagic = 0x21324356;
-    if (data == nullptr || sizeInBytes < 9)
-        return;
-    const auto* bytes = static_cast<const char*> (data);
-    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
-        return;
-    const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (textLength <= 0)
-        return;
-
-    // The XML reader steps over a multi-byte character without looking at its
-    // continuation bytes, so text cut off inside one would lead it past the end
-    // of the string it reads. Zero bytes inside that string stop it in time.
-    juce::MemoryBlock text (bytes + 8, (size_t) juce::jmin (textLength, sizeInBytes - 8));
-    text.append ("\0\0\0\0", 4);
-    const auto xml = juce::parseXML (
-        juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) text.getSize()));
+    const auto xml = vx::readStateXml (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
     editorWidth.store (xml->getIntAttribute ("editorWidth", 0), std::memory_order_relaxed);
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+
+    // The parameter tree reads the value of every child that names a parameter
+    // with the framework's number reader, which must not meet an exponent too
+    // long for it.
+    auto state = juce::ValueTree::fromXml (*xml);
+    for (auto child : state)
+        if (const auto* value = child.getPropertyPointer ("value"))
+            if (apvts.getParameter (child.getProperty ("id").toString()) != nullptr)
+                child.setProperty ("value", vx::withBoundedExponent (value->toString()), nullptr);
+    apvts.replaceState (state);
 }
 
 bool MorvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -19,7 +19,7 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(MORV_SANITIZED)
 extern "C"
 {
     void* __libc_malloc (std::size_t);

@@ -5,7 +5,7 @@
 #include "AudioCompare.h"
 #include "EngineTestHelpers.h"
 #include "OversampledEngine.h"
-#include "StateBlob.h"
+#include "StateBlobBytes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

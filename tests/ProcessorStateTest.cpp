@@ -1,6 +1,7 @@
 // The saved state: the blob a fresh processor writes, round trips, and what a
 // restore does with every kind of damaged or unusual blob.
 #include "ProcessorTestHelpers.h"
+#include "StateBlob.h"
 
 #include <gtest/gtest.h>
 
@@ -282,12 +283,9 @@ bool isIgnored (const std::vector<uint8_t>& blob)
     const auto n = (int32_t) readLittleEndian (blob.data() + 4);
     if (n <= 0)
         return true;
-    // The text ends at the first zero byte; zero bytes inside the parsed string
-    // keep the framework's XML reader from stepping past its end.
-    std::vector<char> text (blob.begin() + 8, blob.begin() + 8 + std::min ((long) n, (long) blob.size() - 8));
-    const auto length = (int) std::distance (text.begin(), std::find (text.begin(), text.end(), '\0'));
-    text.resize (text.size() + 4, 0);
-    return juce::parseXML (juce::String::fromUTF8 (text.data(), length + 4)) == nullptr;
+    // Whether the text holds an XML element is the state reader's call (the
+    // framework's parser behind guards against the texts it cannot handle).
+    return vx::readStateXml (blob.data(), (int) blob.size()) == nullptr;
 }
 
 std::vector<uint8_t> mutate (std::vector<uint8_t> blob, std::mt19937& rng)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
-#include "StateBlob.h"
+#include "StateBlobBytes.h"
 
 #include <cmath>
 #include <cstdint>
