@@ -215,12 +215,17 @@ void MorvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // The parameter tree reads the value of every child that names a parameter
     // with the framework's number reader, which must not meet an exponent too
-    // long for it.
+    // long for it. A text that it reads as NaN ("nan") counts as not a number
+    // and reads as 0, like any other such text, rather than leaving NaN behind.
     auto state = juce::ValueTree::fromXml (*xml);
     for (auto child : state)
         if (const auto* value = child.getPropertyPointer ("value"))
             if (apvts.getParameter (child.getProperty ("id").toString()) != nullptr)
-                child.setProperty ("value", vx::withBoundedExponent (value->toString()), nullptr);
+            {
+                const auto text = vx::withBoundedExponent (value->toString());
+                child.setProperty ("value", std::isnan (text.getDoubleValue()) ? juce::String ("0") : text,
+                                   nullptr);
+            }
     apvts.replaceState (state);
 }
 

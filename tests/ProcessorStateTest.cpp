@@ -178,6 +178,11 @@ TEST (ProcessorState, RestoreAppliesWhatTheTextHolds)
          "<PARAM id=\"warp\" value=\"\"/><PARAM id=\"power\" value=\"yes\"/></PARAMS>",
          0,
          {{"input", 0.0f}, {"grit", 0.0f}, {"warp", 0.0f}, {"power", 0.0f}}},
+        {"texts the number reader takes for NaN read as 0",
+         "<PARAMS><PARAM id=\"input\" value=\"nan\"/><PARAM id=\"grit\" value=\"NaN\"/>"
+         "<PARAM id=\"power\" value=\"nan\"/></PARAMS>",
+         0,
+         {{"input", 0.0f}, {"grit", 0.0f}, {"power", 0.0f}}},
         {"switch from 0.5 upwards",
          "<PARAMS><PARAM id=\"power\" value=\"0.49\"/><PARAM id=\"link\" value=\"0.5\"/></PARAMS>",
          0,
