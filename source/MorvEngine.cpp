@@ -37,6 +37,20 @@ std::tuple<T...> copyOf (const std::tuple<T&...>& references)
     return references;
 }
 
+// Four floats or four generator states, side by side in one register.
+using Lanes = float __attribute__ ((vector_size (16)));
+using GeneratorLanes = uint32_t __attribute__ ((vector_size (16)));
+using SignedLanes = int32_t __attribute__ ((vector_size (16)));
+
+// MorvEngine::lcgNext on four generators at once: the same integer steps and the
+// same single rounding of each lane.
+inline Lanes lcgNextLanes (GeneratorLanes& state) noexcept
+{
+    state = state * 1664525u + 1013904223u;
+    const auto offset = reinterpret_cast<SignedLanes> (state ^ 0x80000000u);
+    return __builtin_convertvector(offset, Lanes) * 0x1p-31f;
+}
+
 inline float wrapPhase (float phase) noexcept
 {
     return phase >= 1.0f ? phase - 1.0f : phase;
@@ -421,44 +435,44 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
     const bool veilOn = veilAmount > 0.0f;
     float wow[2][chunkLength], flutter[chunkLength], drift[chunkLength], dropout[chunkLength];
     {
-        const float wowK = wowNoiseK, flutterK = flutterNoiseK, dropoutK = dropoutNoiseK;
-        const float k0 = driftNoiseK[0], k1 = driftNoiseK[1], k2 = driftNoiseK[2], k3 = driftNoiseK[3];
-        const float g0 = driftWeight[0], g1 = driftWeight[1], g2 = driftWeight[2], g3 = driftWeight[3];
+        // Four lanes at a time: {wow 0, wow 1, flutter, dropout} and the four
+        // drift lanes, each lane exactly the scalar recursion. The dropout lane
+        // runs whether or not the veil does, but keeps its state only when it does.
+        GeneratorLanes modRng{wowRng[0], wowRng[1], flutterRng, dropoutRng};
+        Lanes modNoise{wowNoise[0], wowNoise[1], flutterNoise, dropoutNoise};
+        const Lanes modK{wowNoiseK, wowNoiseK, flutterNoiseK, dropoutNoiseK};
+        GeneratorLanes driftGenerators{driftRng[0], driftRng[1], driftRng[2], driftRng[3]};
+        Lanes driftN{driftNoise[0], driftNoise[1], driftNoise[2], driftNoise[3]};
+        const Lanes driftK{driftNoiseK[0], driftNoiseK[1], driftNoiseK[2], driftNoiseK[3]};
+        const Lanes weights{driftWeight[0], driftWeight[1], driftWeight[2], driftWeight[3]};
         const float gain = driftGain;
-        uint32_t wowRng0 = wowRng[0], wowRng1 = wowRng[1], flutterGenerator = flutterRng;
-        uint32_t rng0 = driftRng[0], rng1 = driftRng[1], rng2 = driftRng[2], rng3 = driftRng[3];
-        uint32_t dropoutGenerator = dropoutRng;
-        float wow0 = wowNoise[0], wow1 = wowNoise[1], flutterN = flutterNoise, dropoutN = dropoutNoise;
-        float n0 = driftNoise[0], n1 = driftNoise[1], n2 = driftNoise[2], n3 = driftNoise[3];
         for (int i = 0; i < count; ++i)
         {
-            wow[0][i] = wow0 = (lcgNext (wowRng0) - wow0) * wowK + wow0;
-            wow[1][i] = wow1 = (lcgNext (wowRng1) - wow1) * wowK + wow1;
-            flutter[i] = flutterN = (lcgNext (flutterGenerator) - flutterN) * flutterK + flutterN;
-            n0 = (lcgNext (rng0) - n0) * k0 + n0;
-            n1 = (lcgNext (rng1) - n1) * k1 + n1;
-            n2 = (lcgNext (rng2) - n2) * k2 + n2;
-            n3 = (lcgNext (rng3) - n3) * k3 + n3;
-            drift[i] = (((g0 * n0 + g1 * n1) + g2 * n2) + g3 * n3) * gain;
-            if (veilOn)
-                dropout[i] = dropoutN = (lcgNext (dropoutGenerator) - dropoutN) * dropoutK + dropoutN;
+            modNoise = (lcgNextLanes (modRng) - modNoise) * modK + modNoise;
+            wow[0][i] = modNoise[0];
+            wow[1][i] = modNoise[1];
+            flutter[i] = modNoise[2];
+            dropout[i] = modNoise[3];
+            driftN = (lcgNextLanes (driftGenerators) - driftN) * driftK + driftN;
+            const Lanes weighted = weights * driftN;
+            drift[i] = (((weighted[0] + weighted[1]) + weighted[2]) + weighted[3]) * gain;
         }
-        wowRng[0] = wowRng0;
-        wowRng[1] = wowRng1;
-        flutterRng = flutterGenerator;
-        driftRng[0] = rng0;
-        driftRng[1] = rng1;
-        driftRng[2] = rng2;
-        driftRng[3] = rng3;
-        dropoutRng = dropoutGenerator;
-        wowNoise[0] = wow0;
-        wowNoise[1] = wow1;
-        flutterNoise = flutterN;
-        driftNoise[0] = n0;
-        driftNoise[1] = n1;
-        driftNoise[2] = n2;
-        driftNoise[3] = n3;
-        dropoutNoise = dropoutN;
+        wowRng[0] = modRng[0];
+        wowRng[1] = modRng[1];
+        flutterRng = modRng[2];
+        wowNoise[0] = modNoise[0];
+        wowNoise[1] = modNoise[1];
+        flutterNoise = modNoise[2];
+        if (veilOn)
+        {
+            dropoutRng = modRng[3];
+            dropoutNoise = modNoise[3];
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            driftRng[j] = driftGenerators[j];
+            driftNoise[j] = driftN[j];
+        }
     }
 
     {

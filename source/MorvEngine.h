@@ -138,7 +138,11 @@ public:
     static inline float lcgNext (uint32_t& state) noexcept
     {
         state = state * 1664525u + 1013904223u;
-        return static_cast<float> (static_cast<double> (state) * 4.656612873077393e-10 - 1.0);
+        // state x 2^-31 - 1, rounded once to float. In double precision every
+        // step of that is exact, so it equals (state - 2^31) x 2^-31 rounded
+        // once; the offset state fits an int, and scaling by a power of two
+        // commutes with the rounding. Same float, without the double trip.
+        return static_cast<float> (static_cast<int32_t> (state ^ 0x80000000u)) * 0x1p-31f;
     }
 
     static inline float readFractional (const float* line, int size, int writeIndex, float delay) noexcept

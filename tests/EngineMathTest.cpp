@@ -53,6 +53,29 @@ TEST (LcgNext, FirstValuesAndExtremes)
     EXPECT_LT (MorvEngine::lcgNext (state), 1.0f);
 }
 
+// The generator's float is the new state x 2^-31 - 1 in double precision,
+// rounded once to float. Every one of the 2^32 states is checked against that
+// expression: each is reached as the successor of its predecessor.
+TEST (LcgNext, EveryStateGivesTheDoublePrecisionValueRoundedOnce)
+{
+    const uint32_t inverseMultiplier = 4276115653u;
+    uint64_t mismatches = 0;
+    uint32_t firstMismatch = 0;
+    for (uint64_t next = 0; next <= 0xFFFFFFFFu; ++next)
+    {
+        const auto wanted = static_cast<uint32_t> (next);
+        uint32_t state = (wanted - 1013904223u) * inverseMultiplier;
+        const float value = MorvEngine::lcgNext (state);
+        const auto expected = static_cast<float> (static_cast<double> (wanted) * 4.656612873077393e-10 - 1.0);
+        if (value != expected || state != wanted)
+        {
+            if (mismatches++ == 0)
+                firstMismatch = wanted;
+        }
+    }
+    EXPECT_EQ (mismatches, 0u) << "first at state " << firstMismatch;
+}
+
 TEST (ReadFractional, InterpolatesAndWrapsAroundTheLine)
 {
     const int size = 1000;
