@@ -405,39 +405,21 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
 {
     const float fs = static_cast<float> (sampleRate);
 
-    // 5. Smoothed grit settings and the bias offset.
-    {
-        const float k = paramSmoothCoef;
-        const float driveTo = driveTarget, biasTo = biasTarget, emphasisTo = emphasisTarget;
-        float drive = driveSmoothed, bias = biasSmoothed, emphasis = emphasisSmoothed;
-        for (int i = 0; i < count; ++i)
-        {
-            drive = (drive - driveTo) * k + driveTo;
-            bias = (bias - biasTo) * k + biasTo;
-            emphasis = (emphasis - emphasisTo) * k + emphasisTo;
-            chunk.drive[i] = drive;
-            chunk.bias[i] = bias;
-            chunk.emphasis[i] = emphasis;
-        }
-        driveSmoothed = drive;
-        biasSmoothed = bias;
-        emphasisSmoothed = emphasis;
-
-        for (int i = 0; i < count; ++i)
-            chunk.biasOffset[i] = biasTanh (chunk.bias[i]);
-    }
-
-    // 8 and 13. The modulators (wow, flutter, drift) and the veil's LFO and
-    // dropout, in passes over the chunk: the smoothed noise of every lane,
-    // their clamped tanh, the phases, the sines. In each pass the lanes'
-    // recursions run side by side and the library calls of successive samples
-    // overlap.
+    // 5, 8 and 13. The smoothed grit settings, the modulators (wow, flutter,
+    // drift) and the veil's LFO and dropout, in passes over the chunk: the
+    // smoothed settings and noises, their clamped tanh, the phases, the sines.
+    // In each pass the recursions run side by side and the library calls of
+    // successive samples overlap.
     const bool veilOn = veilAmount > 0.0f;
     float wow[2][chunkLength], flutter[chunkLength], drift[chunkLength], dropout[chunkLength];
     {
-        // Four lanes at a time: {wow 0, wow 1, flutter, dropout} and the four
-        // drift lanes, each lane exactly the scalar recursion. The dropout lane
-        // runs whether or not the veil does, but keeps its state only when it does.
+        // Four lanes at a time: {drive, bias, emphasis}, {wow 0, wow 1, flutter,
+        // dropout} and the four drift lanes, each lane exactly the scalar
+        // recursion. The dropout lane runs whether or not the veil does, but
+        // keeps its state only when it does.
+        Lanes settings{driveSmoothed, biasSmoothed, emphasisSmoothed, 0.0f};
+        const Lanes settingsTo{driveTarget, biasTarget, emphasisTarget, 0.0f};
+        const float settingsK = paramSmoothCoef;
         GeneratorLanes modRng{wowRng[0], wowRng[1], flutterRng, dropoutRng};
         Lanes modNoise{wowNoise[0], wowNoise[1], flutterNoise, dropoutNoise};
         const Lanes modK{wowNoiseK, wowNoiseK, flutterNoiseK, dropoutNoiseK};
@@ -448,6 +430,10 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
         const float gain = driftGain;
         for (int i = 0; i < count; ++i)
         {
+            settings = (settings - settingsTo) * settingsK + settingsTo;
+            chunk.drive[i] = settings[0];
+            chunk.bias[i] = settings[1];
+            chunk.emphasis[i] = settings[2];
             modNoise = (lcgNextLanes (modRng) - modNoise) * modK + modNoise;
             wow[0][i] = modNoise[0];
             wow[1][i] = modNoise[1];
@@ -457,6 +443,9 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
             const Lanes weighted = weights * driftN;
             drift[i] = (((weighted[0] + weighted[1]) + weighted[2]) + weighted[3]) * gain;
         }
+        driveSmoothed = settings[0];
+        biasSmoothed = settings[1];
+        emphasisSmoothed = settings[2];
         wowRng[0] = modRng[0];
         wowRng[1] = modRng[1];
         flutterRng = modRng[2];
@@ -474,6 +463,9 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
             driftNoise[j] = driftN[j];
         }
     }
+
+    for (int i = 0; i < count; ++i)
+        chunk.biasOffset[i] = biasTanh (chunk.bias[i]);
 
     {
         const float wowGain = wowNoiseGain, flutterGain = flutterNoiseGain,
@@ -509,13 +501,15 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
         veilLfoPhase = veilPhase;
     }
 
-    // 10. Warp delay, and the long veil taps' sweep from the same wow and
-    // drift. A delay outside the line (only possible from parameter copies
-    // outside their ranges) is held inside it.
+    // 10 and 13. Warp delay, the long veil taps' sweep from the same wow and
+    // drift, and the dropout gain. A delay outside the line (only possible from
+    // parameter copies outside their ranges) is held inside it.
     {
         const float wowD = wowDepth, flutterD = flutterDepth, driftD = driftDepth, base = warpBaseDelay;
         const float maxDelay = static_cast<float> (warpSize - 1);
         const float sweepDrift = tapBDriftDepth, sweepWow = tapBWowDepth;
+        const float threshold = dropoutThreshold, depthScale = dropoutDepth, gainCoef = dropoutGainCoef;
+        float gain = veilOn ? dropoutGain : 1.0f;
         for (int i = 0; i < count; ++i)
         {
             const float w = 0.6f * std::sin (twoPi * wow[0][i]) + 0.4f * std::sin (twoPi * wow[1][i]);
@@ -533,28 +527,14 @@ void MorvEngine::planChunk (Chunk& chunk, int count) noexcept
             {
                 chunk.veilOffset[i] = drift[i] * sweepDrift + w * sweepWow;
                 chunk.veilSine[i] = std::sin (twoPi * veilPhases[i]);
+                const float a = dropout[i];
+                const float depth = a > threshold ? (a - threshold) / (1.0f - threshold) : 0.0f;
+                const float target = 1.0f - depth * depthScale;
+                gain = (gain - target) * gainCoef + target;
+                chunk.dropoutGain[i] = gain;
             }
         }
-    }
-
-    // 13. The dropout gain.
-    if (veilOn)
-    {
-        const float threshold = dropoutThreshold, depthScale = dropoutDepth, gainCoef = dropoutGainCoef;
-        float gain = dropoutGain;
-        for (int i = 0; i < count; ++i)
-        {
-            const float a = dropout[i];
-            const float depth = a > threshold ? (a - threshold) / (1.0f - threshold) : 0.0f;
-            const float target = 1.0f - depth * depthScale;
-            gain = (gain - target) * gainCoef + target;
-            chunk.dropoutGain[i] = gain;
-        }
         dropoutGain = gain;
-    }
-    else
-    {
-        dropoutGain = 1.0f;
     }
 
     // 11. Hiss and crackles of each channel, before the gate.
