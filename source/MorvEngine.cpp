@@ -66,10 +66,10 @@ inline void clearLine (std::vector<float>& line) noexcept
     std::fill (line.begin(), line.end(), 0.0f);
 }
 
-// Transposed direct form II; state[0] is s1 and state[1] is s2 of one channel.
-inline float biquad (const BiquadCoefs& k, float& s1, float& s2, float x) noexcept
+// Transposed direct form II, lane by lane; s1 and s2 hold each lane's state.
+inline Lanes biquad (const BiquadCoefs& k, Lanes& s1, Lanes& s2, Lanes x) noexcept
 {
-    const float y = k.b0 * x + s1;
+    const Lanes y = k.b0 * x + s1;
     s1 = (k.b1 * x - k.a1 * y) + s2;
     s2 = k.b2 * x - k.a2 * y;
     return y;
@@ -708,30 +708,34 @@ void MorvEngine::warpChunk (Chunk& chunk, int count) noexcept
     }
 }
 
-// Step 12, colour: high-pass, high shelf and low-pass, a channel at a time.
+// Step 12, colour: high-pass, high shelf and low-pass, both channels side by
+// side in the first two lanes.
 void MorvEngine::colorChunk (Chunk& chunk, int count) noexcept
 {
-    const float pole = highpassPole;
+    const float pole = highpassPole, poleRest = 1.0f - highpassPole;
     const BiquadCoefs shelf = shelfCoefs, lowpass = lowpassCoefs;
+    Lanes highpass{highpassState[0], highpassState[1], 0.0f, 0.0f};
+    Lanes shelf1{shelfState[0][0], shelfState[0][1], 0.0f, 0.0f};
+    Lanes shelf2{shelfState[1][0], shelfState[1][1], 0.0f, 0.0f};
+    Lanes lowpass1{lowpassState[0][0], lowpassState[0][1], 0.0f, 0.0f};
+    Lanes lowpass2{lowpassState[1][0], lowpassState[1][1], 0.0f, 0.0f};
+    for (int i = 0; i < count; ++i)
+    {
+        const Lanes w{chunk.wet[0][i], chunk.wet[1][i], 0.0f, 0.0f};
+        highpass = pole * highpass + poleRest * w;
+        const Lanes hp = w - highpass;
+        const Lanes shelved = biquad (shelf, shelf1, shelf2, hp);
+        const Lanes out = biquad (lowpass, lowpass1, lowpass2, shelved);
+        chunk.wet[0][i] = out[0];
+        chunk.wet[1][i] = out[1];
+    }
     for (int c = 0; c < 2; ++c)
     {
-        float highpass = highpassState[c];
-        float shelf1 = shelfState[0][c], shelf2 = shelfState[1][c];
-        float lowpass1 = lowpassState[0][c], lowpass2 = lowpassState[1][c];
-        float* const signal = chunk.wet[c];
-        for (int i = 0; i < count; ++i)
-        {
-            const float w = signal[i];
-            highpass = pole * highpass + (1.0f - pole) * w;
-            const float hp = w - highpass;
-            const float shelved = biquad (shelf, shelf1, shelf2, hp);
-            signal[i] = biquad (lowpass, lowpass1, lowpass2, shelved);
-        }
-        highpassState[c] = highpass;
-        shelfState[0][c] = shelf1;
-        shelfState[1][c] = shelf2;
-        lowpassState[0][c] = lowpass1;
-        lowpassState[1][c] = lowpass2;
+        highpassState[c] = highpass[c];
+        shelfState[0][c] = shelf1[c];
+        shelfState[1][c] = shelf2[c];
+        lowpassState[0][c] = lowpass1[c];
+        lowpassState[1][c] = lowpass2[c];
     }
 }
 
