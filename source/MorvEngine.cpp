@@ -42,6 +42,14 @@ using Lanes = float __attribute__ ((vector_size (16)));
 using GeneratorLanes = uint32_t __attribute__ ((vector_size (16)));
 using SignedLanes = int32_t __attribute__ ((vector_size (16)));
 
+// Lane by lane: a where the mask is set (all ones), b where it is clear.
+inline Lanes select (SignedLanes mask, Lanes a, Lanes b) noexcept
+{
+    const auto pick =
+        (reinterpret_cast<SignedLanes> (a) & mask) | (reinterpret_cast<SignedLanes> (b) & ~mask);
+    return reinterpret_cast<Lanes> (pick);
+}
+
 // MorvEngine::lcgNext on four generators at once: the same integer steps and the
 // same single rounding of each lane.
 inline Lanes lcgNextLanes (GeneratorLanes& state) noexcept
@@ -750,42 +758,60 @@ void MorvEngine::veilChunk (Chunk& chunk, int count) noexcept
 
     if (veilAmount > 0.0f)
     {
-        const float sweep = tapASweep, delayAL = tapADelay[0], delayAR = tapADelay[1];
-        const float delayBL = tapBDelay[0], delayBR = tapBDelay[1];
-        const float poleA = tapAPole, poleB = tapBPole;
-        const float dryWeight = veilDryWeight, weightA = tapAWeight, weightB = tapBWeight;
-        float stateA[2] = {tapAState[0], tapAState[1]};
-        float stateB[2] = {tapBState[0], tapBState[1]};
+        // The four taps {A left, A right, B left, B right} side by side: each
+        // lane reads its line as readFractional does and runs its own low-pass.
+        // Every tap reads before the sample is written, as one channel at a time
+        // would (a tap never reads the slot being written).
+        float* const lines[4] = {lineA[0], lineA[1], lineB[0], lineB[1]};
+        const Lanes baseDelay{tapADelay[0], tapADelay[1], tapBDelay[0], tapBDelay[1]};
+        const Lanes sizes{static_cast<float> (sizeA), static_cast<float> (sizeA), static_cast<float> (sizeB),
+                          static_cast<float> (sizeB)};
+        const SignedLanes sizeIndices{sizeA, sizeA, sizeB, sizeB};
+        const Lanes pole{tapAPole, tapAPole, tapBPole, tapBPole};
+        const Lanes poleRest = 1.0f - pole;
+        const float sweep = tapASweep, dryWeight = veilDryWeight, weightA = tapAWeight, weightB = tapBWeight;
+        Lanes state{tapAState[0], tapAState[1], tapBState[0], tapBState[1]};
 
         for (int i = 0; i < count; ++i)
         {
-            const float s = chunk.veilSine[i];
-            const float delayA[2] = {sweep * s + delayAL, delayAR - s * sweep};
+            // Delays: A left sweep x s + its base, A right its base - s x sweep,
+            // B both their base + the offset (each sum as written, operands swapped).
+            const float swept = sweep * chunk.veilSine[i];
             const float offset = chunk.veilOffset[i];
-            const float delayB[2] = {delayBL + offset, delayBR + offset};
-            for (int c = 0; c < 2; ++c)
-            {
-                const float cc = chunk.wet[c][i];
-                const float tapA = readFractional (lineA[c], sizeA, indexA, delayA[c]);
-                stateA[c] = poleA * stateA[c] + (1.0f - poleA) * tapA;
-                lineA[c][indexA] = cc;
-                const float tapB = readFractional (lineB[c], sizeB, indexB, delayB[c]);
-                stateB[c] = poleB * stateB[c] + (1.0f - poleB) * tapB;
-                lineB[c][indexB] = cc;
-                chunk.wet[c][i] =
-                    chunk.dropoutGain[i] * ((cc * dryWeight + weightA * stateA[c]) + weightB * stateB[c]);
-            }
+            const Lanes delay = baseDelay + Lanes{swept, -swept, offset, offset};
+
+            const float atA = static_cast<float> (indexA), atB = static_cast<float> (indexB);
+            Lanes r = Lanes{atA, atA, atB, atB} - delay;
+            r = select (r < 0.0f, r + sizes, r);
+            SignedLanes whole = __builtin_convertvector(r, SignedLanes);
+            whole = whole + (__builtin_convertvector(whole, Lanes) >
+                             r); // floor: one less where truncation rounded up
+            const Lanes f = r - __builtin_convertvector(whole, Lanes);
+            const SignedLanes j = whole - (sizeIndices & (whole >= sizeIndices));
+            const SignedLanes k = (j + 1) - (sizeIndices & ((j + 1) >= sizeIndices));
+            const Lanes below{lines[0][j[0]], lines[1][j[1]], lines[2][j[2]], lines[3][j[3]]};
+            const Lanes above{lines[0][k[0]], lines[1][k[1]], lines[2][k[2]], lines[3][k[3]]};
+            const Lanes tap = (1.0f - f) * below + f * above;
+            state = pole * state + poleRest * tap;
+
+            const float left = chunk.wet[0][i], right = chunk.wet[1][i];
+            lines[0][indexA] = left;
+            lines[1][indexA] = right;
+            lines[2][indexB] = left;
+            lines[3][indexB] = right;
+            const float gain = chunk.dropoutGain[i];
+            chunk.wet[0][i] = gain * ((left * dryWeight + weightA * state[0]) + weightB * state[2]);
+            chunk.wet[1][i] = gain * ((right * dryWeight + weightA * state[1]) + weightB * state[3]);
             if (++indexA >= sizeA)
                 indexA = 0;
             if (++indexB >= sizeB)
                 indexB = 0;
         }
 
-        for (int c = 0; c < 2; ++c)
-        {
-            tapAState[c] = stateA[c];
-            tapBState[c] = stateB[c];
-        }
+        tapAState[0] = state[0];
+        tapAState[1] = state[1];
+        tapBState[0] = state[2];
+        tapBState[1] = state[3];
     }
     else
     {
