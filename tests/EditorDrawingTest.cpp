@@ -41,27 +41,26 @@ struct EditorTestAccess
         editor.vuDb[1] = m.dbRight;
     }
 
+    // The static layer alone, on a transparent image, at the editor's size.
+    static juce::Image plainLayer (const MorvAudioProcessorEditor& editor)
+    {
+        juce::Image layer (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (layer);
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (editor.getWidth()) / 1020.0f));
+        editor.drawStaticLayer (g);
+        return layer;
+    }
+
     // A frame drawn the plain way: the background, the static layer blended over
     // it, then every moving part with its shadow, in paint's order, with nothing
     // cached but the static layer.
-    static juce::Image renderPlainly (const MorvAudioProcessorEditor& editor)
+    static juce::Image renderPlainly (const MorvAudioProcessorEditor& editor, const juce::Image& layer)
     {
-        const int w = editor.getWidth();
-        const int h = editor.getHeight();
-        const float s = static_cast<float> (w) / 1020.0f;
-
-        juce::Image layer (juce::Image::ARGB, w, h, true);
-        {
-            juce::Graphics g (layer);
-            g.addTransform (juce::AffineTransform::scale (s));
-            editor.drawStaticLayer (g);
-        }
-
-        juce::Image frame (juce::Image::ARGB, w, h, true);
+        juce::Image frame (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
         juce::Graphics g (frame);
         g.fillAll (col::bgOff);
         g.drawImageAt (layer, 0, 0);
-        g.addTransform (juce::AffineTransform::scale (s));
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (editor.getWidth()) / 1020.0f));
         editor.drawVUFace (g, 394.0f, editor.vuDb[0]);
         editor.drawVUFace (g, 646.0f, editor.vuDb[1]);
         editor.drawLampShadow (g);
@@ -72,6 +71,13 @@ struct EditorTestAccess
             editor.drawKnobDynamic (g, editor.knobs[i], static_cast<int> (i));
         editor.drawLinkButton (g);
         return frame;
+    }
+
+    static void setHover (MorvAudioProcessorEditor& editor, bool power, bool link, int knob)
+    {
+        editor.hoverPower = power;
+        editor.hoverLink = link;
+        editor.hoverKnob = knob;
     }
 
     static juce::Typeface::Ptr labelTypeface (const MorvAudioProcessorEditor& editor)
@@ -181,8 +187,11 @@ TEST_F (EditorDrawing, RebuildingTheStaticLayerAndASecondEditorGiveTheSamePanel)
     EXPECT_TRUE (samePixels (firstCache, EditorTestAccess::cache (otherEditor)));
 }
 
-// The cached panel holds the background and the shadows that never move; the
-// frames drawn over it are the plain frames, pixel for pixel, at every size.
+// The cached panel holds the background and the shadows that never move, and
+// the parts that stay put while nothing moves; the frames drawn over it are the
+// plain frames, pixel for pixel, at every size: the first frame of a state
+// (drawn over the panel alone) and the next one (over the panel with the parts
+// that held still).
 TEST_F (EditorDrawing, CachedFramesMatchPlainFrames)
 {
     struct State
@@ -198,19 +207,66 @@ TEST_F (EditorDrawing, CachedFramesMatchPlainFrames)
         {"link on", 1.0f, 1.0f, {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
         {"hover glows", 1.0f, 1.0f, {0.9f, 0.6f, 0.6f, 1.0f, -7.0f, -5.0f}},
         {"hover glows, power off", 0.0f, 0.0f, {0.1f, 0.3f, 0.45f, 0.5f, -20.0f, 3.0f}},
+        {"link on, power off", 0.0f, 1.0f, {0.0f, 0.0f, 0.0f, 0.0f, -24.0f, -24.0f}},
     };
 
     setParameter (processor, "grit", 0.73f);
-    for (const int width : {612, 700, 1020, 1234, 1836})
+    for (const int width : {612, 700, 1020, 1021, 1234, 1777, 1836})
     {
         editor->setSize (width, juce::roundToInt (width * 680.0 / 1020.0));
+        const juce::Image layer = EditorTestAccess::plainLayer (*editor);
         for (const auto& state : states)
         {
             SCOPED_TRACE (testing::Message() << width << ", " << state.name);
             setParameter (processor, "power", state.power);
             setParameter (processor, "link", state.link);
             EditorTestAccess::setMotion (*editor, state.motion);
-            EXPECT_TRUE (samePixels (render (*editor), EditorTestAccess::renderPlainly (*editor)));
+            const juce::Image plain = EditorTestAccess::renderPlainly (*editor, layer);
+            EXPECT_TRUE (samePixels (render (*editor), plain));
+            EXPECT_TRUE (samePixels (render (*editor), plain));
+        }
+    }
+}
+
+// Frame after frame as the timer drives them, through hovers that start and
+// end, a drag, the power and the link switched, and the lamp warming up and
+// cooling down, at a scale that is not a whole number.
+TEST_F (EditorDrawing, TimerDrivenFramesMatchPlainFrames)
+{
+    struct Step
+    {
+        const char* name;
+        int ticks;
+        float power, link;
+        bool hoverPower, hoverLink;
+        int hoverKnob;
+        float needle;
+    };
+    const Step steps[] = {
+        {"warming up", 8, 1.0f, 0.0f, false, false, -1, 0.5f},
+        {"switch hovered", 6, 1.0f, 0.0f, true, false, -1, 0.6f},
+        {"switch left", 30, 1.0f, 0.0f, false, false, -1, 0.7f},
+        {"link hovered", 5, 1.0f, 0.0f, false, true, -1, 0.4f},
+        {"link switched on", 3, 1.0f, 1.0f, false, true, -1, 0.4f},
+        {"link left", 30, 1.0f, 1.0f, false, false, 2, 0.9f},
+        {"power off", 8, 0.0f, 1.0f, false, false, -1, 0.0f},
+        {"link off", 2, 0.0f, 0.0f, false, false, -1, 0.0f},
+    };
+
+    editor->setSize (1777, juce::roundToInt (1777 * 680.0 / 1020.0));
+    const juce::Image layer = EditorTestAccess::plainLayer (*editor);
+    for (const auto& step : steps)
+    {
+        setParameter (processor, "power", step.power);
+        setParameter (processor, "link", step.link);
+        EditorTestAccess::setHover (*editor, step.hoverPower, step.hoverLink, step.hoverKnob);
+        processor.engine.needleL.position.store (step.needle);
+        processor.engine.needleR.position.store (step.needle * 0.8f);
+        for (int tick = 0; tick < step.ticks; ++tick)
+        {
+            SCOPED_TRACE (testing::Message() << step.name << ", tick " << tick);
+            EditorTestAccess::tick (*editor);
+            EXPECT_TRUE (samePixels (render (*editor), EditorTestAccess::renderPlainly (*editor, layer)));
         }
     }
 }
