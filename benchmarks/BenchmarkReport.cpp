@@ -70,13 +70,13 @@ void RatioReporter::ReportRuns (const std::vector<Run>& runs)
             return found == run.counters.end() ? -1.0 : found->second.value;
         };
         const std::string name = run.run_name.str();
+        // Registration order: by family, then by argument within the family.
+        const int64_t order = run.family_index * 1000 + run.per_family_instance_index;
         if (counter (cpuCounter) >= 0.0 && counter (realtimeCounter) >= 0.0)
-            keepCheapest (audioRows,
-                          {run.family_index, name, counter (cpuCounter), counter (realtimeCounter)},
+            keepCheapest (audioRows, {order, name, counter (cpuCounter), counter (realtimeCounter)},
                           repetition);
         else if (counter (msCounter) >= 0.0 && counter (shareCounter) >= 0.0)
-            keepCheapest (frameRows, {run.family_index, name, counter (msCounter), counter (shareCounter)},
-                          repetition);
+            keepCheapest (frameRows, {order, name, counter (msCounter), counter (shareCounter)}, repetition);
     }
     benchmark::ConsoleReporter::ReportRuns (shown);
 }

@@ -142,28 +142,36 @@ MorvAudioProcessorEditor::StillParts MorvAudioProcessorEditor::stillPartsNow() c
 // pixels, so they land on the same background here as they would there.
 juce::Image MorvAudioProcessorEditor::renderPanel (int w, int h, float s) const
 {
-    juce::Image panel (juce::Image::ARGB, w, h, true);
-    juce::Graphics g (panel);
-    g.addTransform (juce::AffineTransform::scale (s));
-    drawStaticLayer (g);
-
-    // The layer over the background, pixel by pixel in place, with the blend the
-    // renderer uses to draw one image over another.
+    juce::Image layer (juce::Image::ARGB, w, h, true);
     {
-        const juce::Image::BitmapData data (panel, juce::Image::BitmapData::readWrite);
+        juce::Graphics g (layer);
+        g.addTransform (juce::AffineTransform::scale (s));
+        drawStaticLayer (g);
+    }
+
+    // Without an alpha channel: a blend onto an opaque pixel gives the same colour
+    // in either format, and an opaque image is copied onto a frame, not blended.
+    // The layer goes over the background pixel by pixel, with the blend the
+    // renderer uses to draw one image over another.
+    juce::Image panel (juce::Image::RGB, w, h, false);
+    {
+        const juce::Image::BitmapData from (layer, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (panel, juce::Image::BitmapData::writeOnly);
         const juce::PixelARGB background = col::bgOff.getPixelARGB();
-        for (int y = 0; y < data.height; ++y)
+        for (int y = 0; y < h; ++y)
         {
-            auto* pixel = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
-            for (int x = 0; x < data.width; ++x, ++pixel)
+            const auto* source = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y));
+            auto* pixel = reinterpret_cast<juce::PixelRGB*> (to.getLinePointer (y));
+            for (int x = 0; x < w; ++x, ++pixel)
             {
-                juce::PixelARGB blended = background;
-                blended.blend (*pixel);
-                *pixel = blended;
+                pixel->set (background);
+                pixel->blend (source[x]);
             }
         }
     }
 
+    juce::Graphics g (panel);
+    g.addTransform (juce::AffineTransform::scale (s));
     drawLampShadow (g);
     drawSwitchShadow (g);
     return panel;
