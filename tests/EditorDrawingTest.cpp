@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 struct EditorTestAccess
@@ -112,6 +114,20 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
                          static_cast<size_t> (da.width * da.pixelStride)) != 0)
             return false;
     return true;
+}
+
+// FNV-1a over the pixels of an image, row by row.
+uint64_t checksum (const juce::Image& image)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    uint64_t hash = 14695981039346656037ull;
+    for (int y = 0; y < data.height; ++y)
+    {
+        const juce::uint8* row = data.getLinePointer (y);
+        for (int i = 0; i < data.width * data.pixelStride; ++i)
+            hash = (hash ^ row[i]) * 1099511628211ull;
+    }
+    return hash;
 }
 
 void setParameter (MorvAudioProcessor& processor, const char* paramId, float normalised)
@@ -267,6 +283,52 @@ TEST_F (EditorDrawing, TimerDrivenFramesMatchPlainFrames)
             SCOPED_TRACE (testing::Message() << step.name << ", tick " << tick);
             EditorTestAccess::tick (*editor);
             EXPECT_TRUE (samePixels (render (*editor), EditorTestAccess::renderPlainly (*editor, layer)));
+        }
+    }
+}
+
+// Checksums of whole frames as the editor drew them when it drew the whole
+// panel on every frame: however a frame is put together, every pixel stays.
+// First and second frame of each state, so that both cached panels are used.
+TEST_F (EditorDrawing, FramesKeepTheirChecksums)
+{
+    struct State
+    {
+        float power, link;
+        EditorTestAccess::Motion motion;
+    };
+    const State states[] = {
+        {0.0f, 0.0f, {0.0f, 0.0f, 0.0f, 0.0f, -40.0f, -40.0f}},
+        {1.0f, 0.0f, {1.0f, 0.0f, 0.0f, 0.0f, -3.0f, 1.0f}},
+        {1.0f, 1.0f, {0.9f, 0.6f, 0.6f, 1.0f, -7.0f, -5.0f}},
+    };
+    struct Case
+    {
+        int width;
+        uint64_t checksums[3];
+    };
+    const Case cases[] = {
+        {612, {0x96af80c0eae2e9d6ull, 0xe95a2ee0cf7e044eull, 0xf36c09b0fa9c5d78ull}},
+        {1020, {0x91383abcae87aceaull, 0x2f1fed909e5d3053ull, 0xe3d594eef2d2b824ull}},
+        {1021, {0xe6ff193cebff3a3dull, 0x176e033e08820220ull, 0xf329c77dc23d1dadull}},
+        {1777, {0xf99bdac8d361740aull, 0x82634a87a0014afeull, 0xd1e1ebbff32edb5aull}},
+        {1836, {0xd8358267d5c65238ull, 0xc1e262147c0e4f57ull, 0xc6a1d9d2b0565e06ull}},
+    };
+
+    setParameter (processor, "grit", 0.73f);
+    for (const auto& c : cases)
+    {
+        editor->setSize (c.width, juce::roundToInt (c.width * 680.0 / 1020.0));
+        for (size_t i = 0; i < std::size (states); ++i)
+        {
+            SCOPED_TRACE (testing::Message() << c.width << ", state " << i);
+            setParameter (processor, "power", states[i].power);
+            setParameter (processor, "link", states[i].link);
+            EditorTestAccess::setMotion (*editor, states[i].motion);
+            const uint64_t first = checksum (render (*editor));
+            const uint64_t second = checksum (render (*editor));
+            EXPECT_EQ (first, c.checksums[i]) << std::hex << "0x" << first;
+            EXPECT_EQ (second, c.checksums[i]) << std::hex << "0x" << second;
         }
     }
 }
