@@ -182,16 +182,18 @@ void MorvAudioProcessorEditor::drawStaticLayer (juce::Graphics& g) const
                                    680.0f, true);
     vignette.addColour (0.55, juce::Colours::transparentBlack);
     g.setGradientFill (vignette);
+    juce::Path vignetteArea = roundedRectanglePath (panelArea, panelCorner);
+    // With its table of 512 colours (whenever its radius spans 171 pixels or
+    // more) the vignette is clear out to 0.55 of its radius of 613 units, 337
+    // units, and a blend of a clear pixel changes nothing, so its middle is left
+    // out: a disc of radius 320 units, far enough inside that every pixel on the
+    // disc's edge would be blended clear as well, and 6 units inside the plate.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() >= 0.5f)
     {
-        // The vignette is clear out to 0.55 of its radius of 613 units, and a blend
-        // of a clear pixel changes nothing, so its middle is left out: a disc of
-        // radius 300 units, well inside, so that every pixel on the disc's edge
-        // would be blended clear as well.
-        juce::Path vignetteArea = roundedRectanglePath (panelArea, panelCorner);
-        vignetteArea.addEllipse (210.0f, 40.0f, 600.0f, 600.0f);
+        vignetteArea.addEllipse (190.0f, 20.0f, 640.0f, 640.0f);
         vignetteArea.setUsingNonZeroWinding (false);
-        g.fillPath (vignetteArea);
     }
+    g.fillPath (vignetteArea);
 
     g.setColour (col::panelEdge);
     g.drawRoundedRectangle (panelArea, panelCorner, 3.0f);

@@ -308,6 +308,7 @@ TEST_F (EditorDrawing, FramesKeepTheirChecksums)
         uint64_t checksums[3];
     };
     const Case cases[] = {
+        {200, {0x635e2518fab9cc76ull, 0x2b925e43705142c8ull, 0x3e6d76b41cf3a028ull}},
         {612, {0x96af80c0eae2e9d6ull, 0xe95a2ee0cf7e044eull, 0xf36c09b0fa9c5d78ull}},
         {1020, {0x91383abcae87aceaull, 0x2f1fed909e5d3053ull, 0xe3d594eef2d2b824ull}},
         {1021, {0xe6ff193cebff3a3dull, 0x176e033e08820220ull, 0xf329c77dc23d1dadull}},
