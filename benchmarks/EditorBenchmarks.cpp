@@ -1,8 +1,10 @@
-// The editor: one paint of a frame with the static panel already cached, one
-// rebuild of the cached panel (as the first paint after a resize does), both at
-// the opening size 1020 x 680 and the largest 1836 x 1224, and the editor's
-// construction. Every figure is per frame (or per editor) in milliseconds and as
-// a share of the 16 ms between two of the editor's timer repaints.
+// The editor: one paint of a frame with the panels already cached, one rebuild
+// of the static panel (as the first paint after a resize does) and one of the
+// panel with the still parts (as a frame on which one of them starts or stops
+// moving does), each at the opening size 1020 x 680 and the largest
+// 1836 x 1224, and the editor's construction. Every figure is per frame (or per
+// editor) in milliseconds and as a share of the 16 ms between two of the
+// editor's timer repaints.
 #include "BenchmarkReport.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -16,6 +18,11 @@ struct EditorTestAccess
     static juce::Image renderPanel (const MorvAudioProcessorEditor& editor)
     {
         return editor.renderPanel (editor.getWidth(), editor.getHeight(), editor.baseScale());
+    }
+
+    static juce::Image renderStillParts (const MorvAudioProcessorEditor& editor)
+    {
+        return editor.renderStillParts (editor.stillParts, editor.baseScale());
     }
 
     // A running editor with the power on: the lamp warmed up, the needles off
@@ -92,6 +99,18 @@ void panelRebuild (benchmark::State& state)
     morvbench::countFrames (state);
 }
 
+void stillPartsRebuild (benchmark::State& state)
+{
+    OpenEditor open (static_cast<int> (state.range (0)));
+    WindowFrame frame (open.editor);
+    frame.paint (open.editor);
+    frame.paint (open.editor); // the lamp held still: the dials join the still parts
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (EditorTestAccess::renderStillParts (open.editor));
+    morvbench::countFrames (state);
+}
+
 void construction (benchmark::State& state)
 {
     MorvAudioProcessor processor;
@@ -110,6 +129,11 @@ void construction (benchmark::State& state)
 BENCHMARK (cachedPaint)->Name ("Editor/paint")->Arg (1020)->Arg (1836)->Unit (benchmark::kMillisecond);
 BENCHMARK (panelRebuild)
     ->Name ("Editor/panel_rebuild")
+    ->Arg (1020)
+    ->Arg (1836)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (stillPartsRebuild)
+    ->Name ("Editor/still_parts_rebuild")
     ->Arg (1020)
     ->Arg (1836)
     ->Unit (benchmark::kMillisecond);
