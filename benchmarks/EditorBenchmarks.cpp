@@ -33,6 +33,16 @@ struct EditorTestAccess
         editor.vuDb[0] = -3.0f;
         editor.vuDb[1] = 1.0f;
     }
+
+    // Everything that can move at once: the switch, a knob and the link button
+    // glowing under the mouse, and the lamp still warming up.
+    static void setEverythingMoving (MorvAudioProcessorEditor& editor, bool evenFrame)
+    {
+        editor.powerHoverGlow = 0.6f;
+        editor.linkHoverGlow = 0.6f;
+        editor.knobGlowLevel[1] = 1.0f;
+        editor.powerLamp = evenFrame ? 0.98f : 0.985f;
+    }
 };
 
 namespace
@@ -90,6 +100,24 @@ void cachedPaint (benchmark::State& state)
     morvbench::countFrames (state);
 }
 
+void paintWithEverythingMoving (benchmark::State& state)
+{
+    OpenEditor open (static_cast<int> (state.range (0)));
+    open.processor.apvts.getParameter ("link")->setValueNotifyingHost (1.0f);
+    WindowFrame frame (open.editor);
+    bool evenFrame = false;
+    EditorTestAccess::setEverythingMoving (open.editor, evenFrame);
+    frame.paint (open.editor);
+
+    for (auto _ : state)
+    {
+        evenFrame = !evenFrame;
+        EditorTestAccess::setEverythingMoving (open.editor, evenFrame);
+        frame.paint (open.editor);
+    }
+    morvbench::countFrames (state);
+}
+
 void panelRebuild (benchmark::State& state)
 {
     OpenEditor open (static_cast<int> (state.range (0)));
@@ -127,6 +155,11 @@ void construction (benchmark::State& state)
 }
 
 BENCHMARK (cachedPaint)->Name ("Editor/paint")->Arg (1020)->Arg (1836)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintWithEverythingMoving)
+    ->Name ("Editor/paint_everything_moving")
+    ->Arg (1020)
+    ->Arg (1836)
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (panelRebuild)
     ->Name ("Editor/panel_rebuild")
     ->Arg (1020)
