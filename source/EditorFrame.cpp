@@ -127,7 +127,8 @@ bool MorvAudioProcessorEditor::StillParts::operator== (const StillParts& other) 
 
 MorvAudioProcessorEditor::StillParts MorvAudioProcessorEditor::stillPartsNow() const
 {
-    // The same tests as the switch's and the link button's hover glows.
+    // The hover tests are those of drawSwitch and drawLinkButton, so that a part
+    // held still draws no hover glow.
     const bool dialsStill = powerLamp == lampOnLastFrame;
     return {isOn (paramNorm ("power")),
             isOn (paramNorm ("link")),
