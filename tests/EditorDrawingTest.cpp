@@ -244,6 +244,30 @@ TEST_F (EditorDrawing, CachedFramesMatchPlainFrames)
     }
 }
 
+// A window on Linux paints into an ARGB image whose size is rounded up to whole
+// 32 pixels, clipped to the repainted area, through the look and feel's
+// context: the editor's area shows the same frame there.
+TEST_F (EditorDrawing, FramesInAWindowsImageMatchPlainFrames)
+{
+    editor->setSize (1777, juce::roundToInt (1777 * 680.0 / 1020.0));
+    const juce::Image layer = EditorTestAccess::plainLayer (*editor);
+    juce::Image window (juce::Image::ARGB, 1792, 1216, true);
+    for (const float power : {1.0f, 0.0f})
+    {
+        SCOPED_TRACE (power);
+        setParameter (processor, "power", power);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            const auto context = editor->getLookAndFeel().createGraphicsContext (
+                window, {}, juce::RectangleList<int> (editor->getLocalBounds()));
+            juce::Graphics g (*context);
+            editor->paint (g);
+            EXPECT_TRUE (samePixels (window.getClippedImage (editor->getLocalBounds()),
+                                     EditorTestAccess::renderPlainly (*editor, layer)));
+        }
+    }
+}
+
 // Frame after frame as the timer drives them, through hovers that start and
 // end, a drag, the power and the link switched, and the lamp warming up and
 // cooling down, at a scale that is not a whole number.
