@@ -311,9 +311,11 @@ TEST_F (EditorDrawing, TimerDrivenFramesMatchPlainFrames)
     }
 }
 
-// Checksums of whole frames as the editor drew them when it drew the whole
-// panel on every frame: however a frame is put together, every pixel stays.
-// First and second frame of each state, so that both cached panels are used.
+// Checksums of whole frames as the editor drew them before it kept the parts
+// that hold still, with the static layer as it was drawn then: however a frame
+// or the static layer is put together, every pixel stays. First and second
+// frame of each state, so that both cached panels are used; the width of 200
+// (below the size limits) draws the vignette whole.
 TEST_F (EditorDrawing, FramesKeepTheirChecksums)
 {
     struct State
