@@ -84,7 +84,10 @@ void MorvAudioProcessorEditor::paint (juce::Graphics& g)
         stillCache = juce::Image();
     }
 
-    const StillParts still = stillPartsNow();
+    // The cached panels are drawn pixel for pixel only onto a frame at the
+    // editor's own size; under a display scale the parts are drawn on each frame,
+    // at the display's resolution.
+    const StillParts still = stillPartsNow (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f);
     lampOnLastFrame = powerLamp;
     if (stillCache.isNull() || !(still == stillParts))
     {
@@ -105,6 +108,8 @@ void MorvAudioProcessorEditor::paint (juce::Graphics& g)
             drawVUDial (g, cx);
         drawVUNeedleAndGlass (g, cx, db);
     }
+    if (!still.lampStill)
+        drawPowerLamp (g);
     if (!still.switchStill)
         drawSwitch (g);
     for (size_t i = 0; i < knobs.size(); ++i)
@@ -121,19 +126,21 @@ void MorvAudioProcessorEditor::paint (juce::Graphics& g)
 
 bool MorvAudioProcessorEditor::StillParts::operator== (const StillParts& other) const
 {
-    return powerOn == other.powerOn && linkOn == other.linkOn && switchStill == other.switchStill &&
-           linkStill == other.linkStill && dialsStill == other.dialsStill && dialLamp == other.dialLamp;
+    return powerOn == other.powerOn && linkOn == other.linkOn && lampStill == other.lampStill &&
+           switchStill == other.switchStill && linkStill == other.linkStill &&
+           dialsStill == other.dialsStill && dialLamp == other.dialLamp;
 }
 
-MorvAudioProcessorEditor::StillParts MorvAudioProcessorEditor::stillPartsNow() const
+MorvAudioProcessorEditor::StillParts MorvAudioProcessorEditor::stillPartsNow (bool unscaled) const
 {
     // The hover tests are those of drawSwitch and drawLinkButton, so that a part
     // held still draws no hover glow.
-    const bool dialsStill = powerLamp == lampOnLastFrame;
+    const bool dialsStill = unscaled && powerLamp == lampOnLastFrame;
     return {isOn (paramNorm ("power")),
             isOn (paramNorm ("link")),
-            !(powerHoverGlow > 0.01f),
-            !(0.4f * linkHoverGlow > 0.01f),
+            unscaled,
+            unscaled && !(powerHoverGlow > 0.01f),
+            unscaled && !(0.4f * linkHoverGlow > 0.01f),
             dialsStill,
             dialsStill ? powerLamp : 0.0f};
 }
@@ -184,6 +191,9 @@ juce::Image MorvAudioProcessorEditor::renderPanel (int w, int h, float s) const
 // pixels here as it would on the frame, in the frame's clip.
 juce::Image MorvAudioProcessorEditor::renderStillParts (const StillParts& still, float s) const
 {
+    if (!still.lampStill)
+        return staticCache;
+
     juce::Image image = staticCache.createCopy();
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (s));

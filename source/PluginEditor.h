@@ -70,11 +70,13 @@ private:
     // What the parts of a frame that stay put while nothing moves depend on
     // (EditorFrame.cpp): the lamp and the switch on the power, the link button
     // on the link, the meters' dials on the lamp's glow, held while it is the
-    // same as on the frame before.
+    // same as on the frame before. Nothing is held still (lampStill is false)
+    // on a frame drawn under a display scale.
     struct StillParts
     {
         bool powerOn;
         bool linkOn;
+        bool lampStill;
         bool switchStill;
         bool linkStill;
         bool dialsStill;
@@ -87,7 +89,7 @@ private:
     juce::Image renderPanel (int w, int h, float s) const;
     // The panel with the still parts drawn over it, as a frame draws them.
     juce::Image renderStillParts (const StillParts& still, float s) const;
-    StillParts stillPartsNow() const;
+    StillParts stillPartsNow (bool unscaled) const;
     void drawLampShadow (juce::Graphics& g) const;
     void drawSwitchShadow (juce::Graphics& g) const;
 
@@ -110,7 +112,8 @@ private:
     float powerLamp = 0.0f;
     // The background, the static layer and the fixed shadows, opaque, at the editor size.
     juce::Image staticCache;
-    // staticCache with the still parts of stillParts drawn over it.
+    // staticCache with the still parts of stillParts drawn over it (staticCache
+    // itself when none is still).
     juce::Image stillCache;
     StillParts stillParts{};
     // The lamp's glow on the frame before, or -1 before the first frame.

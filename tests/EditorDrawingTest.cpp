@@ -53,6 +53,24 @@ struct EditorTestAccess
         return layer;
     }
 
+    // The parts of a frame over the panel, with nothing cached, in paint's
+    // order; with the two fixed shadows when the panel below has none.
+    static void drawParts (const MorvAudioProcessorEditor& editor, juce::Graphics& g, bool fixedShadows)
+    {
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (editor.getWidth()) / 1020.0f));
+        editor.drawVUFace (g, 394.0f, editor.vuDb[0]);
+        editor.drawVUFace (g, 646.0f, editor.vuDb[1]);
+        if (fixedShadows)
+            editor.drawLampShadow (g);
+        editor.drawPowerLamp (g);
+        if (fixedShadows)
+            editor.drawSwitchShadow (g);
+        editor.drawSwitch (g);
+        for (size_t i = 0; i < editor.knobs.size(); ++i)
+            editor.drawKnobDynamic (g, editor.knobs[i], static_cast<int> (i));
+        editor.drawLinkButton (g);
+    }
+
     // A frame drawn the plain way: the background, the static layer blended over
     // it, then every moving part with its shadow, in paint's order, with nothing
     // cached but the static layer.
@@ -62,16 +80,7 @@ struct EditorTestAccess
         juce::Graphics g (frame);
         g.fillAll (col::bgOff);
         g.drawImageAt (layer, 0, 0);
-        g.addTransform (juce::AffineTransform::scale (static_cast<float> (editor.getWidth()) / 1020.0f));
-        editor.drawVUFace (g, 394.0f, editor.vuDb[0]);
-        editor.drawVUFace (g, 646.0f, editor.vuDb[1]);
-        editor.drawLampShadow (g);
-        editor.drawPowerLamp (g);
-        editor.drawSwitchShadow (g);
-        editor.drawSwitch (g);
-        for (size_t i = 0; i < editor.knobs.size(); ++i)
-            editor.drawKnobDynamic (g, editor.knobs[i], static_cast<int> (i));
-        editor.drawLinkButton (g);
+        drawParts (editor, g, true);
         return frame;
     }
 
@@ -264,6 +273,40 @@ TEST_F (EditorDrawing, FramesInAWindowsImageMatchPlainFrames)
             editor->paint (g);
             EXPECT_TRUE (samePixels (window.getClippedImage (editor->getLocalBounds()),
                                      EditorTestAccess::renderPlainly (*editor, layer)));
+        }
+    }
+}
+
+// Under a display scale the cached panel is scaled with the frame, and every
+// part that moves or could hold still is drawn on each frame, at the display's
+// resolution, not taken from a cache at the editor's size.
+TEST_F (EditorDrawing, FramesUnderADisplayScaleDrawThePartsAtItsResolution)
+{
+    setParameter (processor, "link", 1.0f);
+    EditorTestAccess::setMotion (*editor, {1.0f, 0.0f, 0.0f, 0.0f, -3.0f, 1.0f});
+    for (const float scale : {2.0f, 1.25f})
+    {
+        SCOPED_TRACE (scale);
+        const auto size = (editor->getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+        const auto scaledFrame = [&] (auto draw)
+        {
+            juce::Image frame (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+            juce::Graphics g (frame);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            draw (g);
+            return frame;
+        };
+
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            const juce::Image painted = scaledFrame ([this] (juce::Graphics& g) { editor->paint (g); });
+            const juce::Image expected = scaledFrame (
+                [this] (juce::Graphics& g)
+                {
+                    g.drawImageAt (EditorTestAccess::cache (*editor), 0, 0);
+                    EditorTestAccess::drawParts (*editor, g, false);
+                });
+            EXPECT_TRUE (samePixels (painted, expected));
         }
     }
 }
