@@ -172,8 +172,15 @@ juce::Image MorvAudioProcessorEditor::renderPanel (int w, int h, float s) const
             auto* pixel = reinterpret_cast<juce::PixelRGB*> (to.getLinePointer (y));
             for (int x = 0; x < w; ++x, ++pixel)
             {
-                pixel->set (background);
-                pixel->blend (source[x]);
+                if (source[x].getAlpha() == 255)
+                {
+                    pixel->set (source[x]); // an opaque pixel blends to itself
+                }
+                else
+                {
+                    pixel->set (background);
+                    pixel->blend (source[x]);
+                }
             }
         }
     }
