@@ -1,8 +1,9 @@
-// The editor: one paint of a frame with the panels already cached, one rebuild
+// The editor: one paint of a frame with the panels already cached, in a
+// running editor and with everything that can move moving at once; one rebuild
 // of the static panel (as the first paint after a resize does) and one of the
 // panel with the still parts (as a frame on which one of them starts or stops
-// moving does), each at the opening size 1020 x 680 and the largest
-// 1836 x 1224, and the editor's construction. Every figure is per frame (or per
+// moving does); each at the opening size 1020 x 680 and the largest
+// 1836 x 1224; and the editor's construction. Every figure is per frame (or per
 // editor) in milliseconds and as a share of the 16 ms between two of the
 // editor's timer repaints.
 #include "BenchmarkReport.h"
