@@ -3,10 +3,11 @@
 #
 #   scripts/bench.sh              every benchmark, ten interleaved repetitions, the cheapest of each
 #   scripts/bench.sh [options]    Google Benchmark's options instead of those defaults,
-#                                 e.g. --benchmark_filter=Processor
+#                                 e.g. --benchmark_filter=Processor or --benchmark_filter=Editor
 #
-# It ends with a Markdown table: each figure as CPU seconds per second of audio,
-# as a real-time factor and as a ratio to the oversampler alone in the same run.
+# It ends with Markdown tables: each audio figure as CPU seconds per second of
+# audio, as a real-time factor and as a ratio to the oversampler alone in the
+# same run; each editor figure in milliseconds and as a share of a 16 ms frame.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${MORV_BUILD_DIR:-$root/build}"

@@ -56,6 +56,16 @@ void drawRectangleGlow (juce::Graphics& g, juce::Rectangle<float> area, float co
                    });
 }
 
+constexpr float meterCentres[] = {394.0f, 646.0f};
+
+// Everything a meter face draws lies within a unit of its window, so a clip to
+// whole pixels around it, with room to spare, cuts nothing off; it spares the
+// window's clips from spanning the whole frame.
+void clipToMeter (juce::Graphics& g, float cx)
+{
+    g.reduceClipRegion (static_cast<int> (cx) - 90, 92, 180, 128);
+}
+
 void dropShadow (juce::Graphics& g, const juce::Path& shape, float alpha, int radius, juce::Point<int> offset)
 {
     drawDropShadow (g, shape, juce::Colours::black.withAlpha (alpha), radius, offset);
@@ -69,24 +79,39 @@ void MorvAudioProcessorEditor::paint (juce::Graphics& g)
     const float s = baseScale();
 
     if (staticCache.isNull() || staticCache.getWidth() != w || staticCache.getHeight() != h)
+    {
         staticCache = renderPanel (w, h, s);
+        stillCache = juce::Image();
+    }
+
+    // The cached panels are drawn pixel for pixel only onto a frame at the
+    // editor's own size; under a display scale the parts are drawn on each frame,
+    // at the display's resolution.
+    const StillParts still = stillPartsNow (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f);
+    lampOnLastFrame = powerLamp;
+    if (stillCache.isNull() || !(still == stillParts))
+    {
+        stillCache = renderStillParts (still, s);
+        stillParts = still;
+    }
 
     // The cached panel is opaque and covers the whole editor.
-    g.drawImageAt (staticCache, 0, 0);
+    g.drawImageAt (stillCache, 0, 0);
 
     g.addTransform (juce::AffineTransform::scale (s));
 
-    for (const auto& [cx, db] : {std::pair{394.0f, vuDb[0]}, std::pair{646.0f, vuDb[1]}})
+    for (const auto& [cx, db] : {std::pair{meterCentres[0], vuDb[0]}, std::pair{meterCentres[1], vuDb[1]}})
     {
-        // Everything a meter face draws lies within a unit of its window, so a
-        // clip to whole pixels around it, with room to spare, cuts nothing off;
-        // it spares the window's clips from spanning the whole frame.
         const juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (static_cast<int> (cx) - 90, 92, 180, 128);
-        drawVUFace (g, cx, db);
+        clipToMeter (g, cx);
+        if (!still.dialsStill)
+            drawVUDial (g, cx);
+        drawVUNeedleAndGlass (g, cx, db);
     }
-    drawPowerLamp (g);
-    drawSwitch (g);
+    if (!still.lampStill)
+        drawPowerLamp (g);
+    if (!still.switchStill)
+        drawSwitch (g);
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         // A knob's glow rings and pointer stay within 66 units of its centre.
@@ -95,7 +120,29 @@ void MorvAudioProcessorEditor::paint (juce::Graphics& g)
                             140);
         drawKnobDynamic (g, knobs[i], static_cast<int> (i));
     }
-    drawLinkButton (g);
+    if (!still.linkStill)
+        drawLinkButton (g);
+}
+
+bool MorvAudioProcessorEditor::StillParts::operator== (const StillParts& other) const
+{
+    return powerOn == other.powerOn && linkOn == other.linkOn && lampStill == other.lampStill &&
+           switchStill == other.switchStill && linkStill == other.linkStill &&
+           dialsStill == other.dialsStill && dialLamp == other.dialLamp;
+}
+
+MorvAudioProcessorEditor::StillParts MorvAudioProcessorEditor::stillPartsNow (bool unscaled) const
+{
+    // The hover tests are those of drawSwitch and drawLinkButton, so that a part
+    // held still draws no hover glow.
+    const bool dialsStill = unscaled && powerLamp == lampOnLastFrame;
+    return {isOn (paramNorm ("power")),
+            isOn (paramNorm ("link")),
+            unscaled,
+            unscaled && !(powerHoverGlow > 0.01f),
+            unscaled && !(0.4f * linkHoverGlow > 0.01f),
+            dialsStill,
+            dialsStill ? powerLamp : 0.0f};
 }
 
 // The background, the static layer over it, and the shadows of the lamp's socket
@@ -112,16 +159,65 @@ juce::Image MorvAudioProcessorEditor::renderPanel (int w, int h, float s) const
 
     // Without an alpha channel: a blend onto an opaque pixel gives the same colour
     // in either format, and an opaque image is copied onto a frame, not blended.
+    // The layer goes over the background pixel by pixel, with the blend the
+    // renderer uses to draw one image over another.
     juce::Image panel (juce::Image::RGB, w, h, false);
     {
-        juce::Graphics g (panel);
-        g.fillAll (col::bgOff);
-        g.drawImageAt (layer, 0, 0);
-        g.addTransform (juce::AffineTransform::scale (s));
-        drawLampShadow (g);
-        drawSwitchShadow (g);
+        const juce::Image::BitmapData from (layer, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (panel, juce::Image::BitmapData::writeOnly);
+        const juce::PixelARGB background = col::bgOff.getPixelARGB();
+        for (int y = 0; y < h; ++y)
+        {
+            const auto* source = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y));
+            auto* pixel = reinterpret_cast<juce::PixelRGB*> (to.getLinePointer (y));
+            for (int x = 0; x < w; ++x, ++pixel)
+            {
+                if (source[x].getAlpha() == 255)
+                {
+                    pixel->set (source[x]); // an opaque pixel blends to itself
+                }
+                else
+                {
+                    pixel->set (background);
+                    pixel->blend (source[x]);
+                }
+            }
+        }
     }
+
+    juce::Graphics g (panel);
+    g.addTransform (juce::AffineTransform::scale (s));
+    drawLampShadow (g);
+    drawSwitchShadow (g);
     return panel;
+}
+
+// The parts of a frame that `still` holds still, over the panel. Nothing else
+// drawn on a frame reaches their pixels (the meters' windows, the lamp, the
+// switch, the knobs and the link button lie apart), so each lands on the same
+// pixels here as it would on the frame, in the frame's clip.
+juce::Image MorvAudioProcessorEditor::renderStillParts (const StillParts& still, float s) const
+{
+    if (!still.lampStill)
+        return staticCache;
+
+    juce::Image image = staticCache.createCopy();
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (s));
+
+    if (still.dialsStill)
+        for (const float cx : meterCentres)
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            clipToMeter (g, cx);
+            drawVUDial (g, cx);
+        }
+    drawPowerLamp (g);
+    if (still.switchStill)
+        drawSwitch (g);
+    if (still.linkStill)
+        drawLinkButton (g);
+    return image;
 }
 
 void MorvAudioProcessorEditor::drawLampShadow (juce::Graphics& g) const

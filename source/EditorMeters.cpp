@@ -112,6 +112,12 @@ void MorvAudioProcessorEditor::drawVUStatic (juce::Graphics& g, float cx, const 
 
 void MorvAudioProcessorEditor::drawVUFace (juce::Graphics& g, float cx, float db) const
 {
+    drawVUDial (g, cx);
+    drawVUNeedleAndGlass (g, cx, db);
+}
+
+void MorvAudioProcessorEditor::drawVUDial (juce::Graphics& g, float cx) const
+{
     struct Tick
     {
         float db;
@@ -184,6 +190,18 @@ void MorvAudioProcessorEditor::drawVUFace (juce::Graphics& g, float cx, float db
                             juce::Justification::centred, true);
             }
         }
+    }
+}
+
+void MorvAudioProcessorEditor::drawVUNeedleAndGlass (juce::Graphics& g, float cx, float db) const
+{
+    const float x0 = cx - 86.0f;
+    const juce::Rectangle<float> face (x0, 96.0f, 172.0f, 120.0f);
+    const float inkAlpha = 0.12f + 0.88f * powerLamp;
+
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        clipToRounded (g, face, 5.0f);
 
         // Readings off the scale pin the needle at its nearest end.
         const float a = needleAngle (juce::jlimit (-20.0f, 3.0f, db));

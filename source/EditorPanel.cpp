@@ -182,7 +182,20 @@ void MorvAudioProcessorEditor::drawStaticLayer (juce::Graphics& g) const
                                    680.0f, true);
     vignette.addColour (0.55, juce::Colours::transparentBlack);
     g.setGradientFill (vignette);
-    g.fillRoundedRectangle (panelArea, panelCorner);
+    // A blend of a clear pixel changes nothing, and the vignette is clear out to
+    // 0.55 of its radius of 613 units (337 units) whenever the renderer's table
+    // of its colours has all 512 entries, that is when the radius spans 171
+    // pixels or more (so at half the design size and above). There its middle
+    // is left out of the fill: a disc of radius 320 units, far enough inside
+    // that every pixel on the disc's edge would be blended clear as well, and
+    // 6 units inside the plate.
+    juce::Path vignetteArea = roundedRectanglePath (panelArea, panelCorner);
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() >= 0.5f)
+    {
+        vignetteArea.addEllipse (190.0f, 20.0f, 640.0f, 640.0f);
+        vignetteArea.setUsingNonZeroWinding (false);
+    }
+    g.fillPath (vignetteArea);
 
     g.setColour (col::panelEdge);
     g.drawRoundedRectangle (panelArea, panelCorner, 3.0f);

@@ -65,6 +65,7 @@ void MorvAudioProcessorEditor::resized()
 {
     processorRef.editorWidth.store (getWidth(), std::memory_order_relaxed);
     staticCache = juce::Image();
+    stillCache = juce::Image();
 }
 
 void MorvAudioProcessorEditor::timerCallback()

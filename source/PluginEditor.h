@@ -53,6 +53,10 @@ public:
     void drawSwitch (juce::Graphics& g) const;
     void drawVUStatic (juce::Graphics& g, float cx, const juce::String& label) const;
     void drawVUFace (juce::Graphics& g, float cx, float db) const;
+    // The two halves of drawVUFace: the window with its scale, which follows only
+    // the lamp, then the needle and everything over it.
+    void drawVUDial (juce::Graphics& g, float cx) const;
+    void drawVUNeedleAndGlass (juce::Graphics& g, float cx, float db) const;
 
 private:
     friend struct EditorTestAccess;
@@ -63,8 +67,29 @@ private:
     float baseScale() const;
     juce::Point<float> toBase (const juce::MouseEvent& event) const;
 
+    // What the parts of a frame that stay put while nothing moves depend on
+    // (EditorFrame.cpp): the lamp and the switch on the power, the link button
+    // on the link, the meters' dials on the lamp's glow, held while it is the
+    // same as on the frame before. Nothing is held still (lampStill is false)
+    // on a frame drawn under a display scale.
+    struct StillParts
+    {
+        bool powerOn;
+        bool linkOn;
+        bool lampStill;
+        bool switchStill;
+        bool linkStill;
+        bool dialsStill;
+        float dialLamp;
+
+        bool operator== (const StillParts& other) const;
+    };
+
     // The panel a frame starts from, w x h pixels at scale s (EditorFrame.cpp).
     juce::Image renderPanel (int w, int h, float s) const;
+    // The panel with the still parts drawn over it, as a frame draws them.
+    juce::Image renderStillParts (const StillParts& still, float s) const;
+    StillParts stillPartsNow (bool unscaled) const;
     void drawLampShadow (juce::Graphics& g) const;
     void drawSwitchShadow (juce::Graphics& g) const;
 
@@ -87,6 +112,12 @@ private:
     float powerLamp = 0.0f;
     // The background, the static layer and the fixed shadows, opaque, at the editor size.
     juce::Image staticCache;
+    // staticCache with the still parts of stillParts drawn over it (staticCache
+    // itself when none is still).
+    juce::Image stillCache;
+    StillParts stillParts{};
+    // The lamp's glow on the frame before, or -1 before the first frame.
+    float lampOnLastFrame = -1.0f;
     MorvAudioProcessor& processorRef;
     juce::Typeface::Ptr labelTypeface;
     juce::Typeface::Ptr titleTypeface;

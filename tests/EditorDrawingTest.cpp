@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 struct EditorTestAccess
@@ -41,37 +43,52 @@ struct EditorTestAccess
         editor.vuDb[1] = m.dbRight;
     }
 
-    // A frame drawn the plain way: the background, the static layer blended over
-    // it, then every moving part with its shadow, in paint's order, with nothing
-    // cached but the static layer.
-    static juce::Image renderPlainly (const MorvAudioProcessorEditor& editor)
+    // The static layer alone, on a transparent image, at the editor's size.
+    static juce::Image plainLayer (const MorvAudioProcessorEditor& editor)
     {
-        const int w = editor.getWidth();
-        const int h = editor.getHeight();
-        const float s = static_cast<float> (w) / 1020.0f;
+        juce::Image layer (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (layer);
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (editor.getWidth()) / 1020.0f));
+        editor.drawStaticLayer (g);
+        return layer;
+    }
 
-        juce::Image layer (juce::Image::ARGB, w, h, true);
-        {
-            juce::Graphics g (layer);
-            g.addTransform (juce::AffineTransform::scale (s));
-            editor.drawStaticLayer (g);
-        }
-
-        juce::Image frame (juce::Image::ARGB, w, h, true);
-        juce::Graphics g (frame);
-        g.fillAll (col::bgOff);
-        g.drawImageAt (layer, 0, 0);
-        g.addTransform (juce::AffineTransform::scale (s));
+    // The parts of a frame over the panel, with nothing cached, in paint's
+    // order; with the two fixed shadows when the panel below has none.
+    static void drawParts (const MorvAudioProcessorEditor& editor, juce::Graphics& g, bool fixedShadows)
+    {
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (editor.getWidth()) / 1020.0f));
         editor.drawVUFace (g, 394.0f, editor.vuDb[0]);
         editor.drawVUFace (g, 646.0f, editor.vuDb[1]);
-        editor.drawLampShadow (g);
+        if (fixedShadows)
+            editor.drawLampShadow (g);
         editor.drawPowerLamp (g);
-        editor.drawSwitchShadow (g);
+        if (fixedShadows)
+            editor.drawSwitchShadow (g);
         editor.drawSwitch (g);
         for (size_t i = 0; i < editor.knobs.size(); ++i)
             editor.drawKnobDynamic (g, editor.knobs[i], static_cast<int> (i));
         editor.drawLinkButton (g);
+    }
+
+    // A frame drawn the plain way: the background, the static layer blended over
+    // it, then every moving part with its shadow, in paint's order, with nothing
+    // cached but the static layer.
+    static juce::Image renderPlainly (const MorvAudioProcessorEditor& editor, const juce::Image& layer)
+    {
+        juce::Image frame (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (frame);
+        g.fillAll (col::bgOff);
+        g.drawImageAt (layer, 0, 0);
+        drawParts (editor, g, true);
         return frame;
+    }
+
+    static void setHover (MorvAudioProcessorEditor& editor, bool power, bool link, int knob)
+    {
+        editor.hoverPower = power;
+        editor.hoverLink = link;
+        editor.hoverKnob = knob;
     }
 
     static juce::Typeface::Ptr labelTypeface (const MorvAudioProcessorEditor& editor)
@@ -106,6 +123,20 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
                          static_cast<size_t> (da.width * da.pixelStride)) != 0)
             return false;
     return true;
+}
+
+// FNV-1a over the pixels of an image, row by row.
+uint64_t checksum (const juce::Image& image)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    uint64_t hash = 14695981039346656037ull;
+    for (int y = 0; y < data.height; ++y)
+    {
+        const juce::uint8* row = data.getLinePointer (y);
+        for (int i = 0; i < data.width * data.pixelStride; ++i)
+            hash = (hash ^ row[i]) * 1099511628211ull;
+    }
+    return hash;
 }
 
 void setParameter (MorvAudioProcessor& processor, const char* paramId, float normalised)
@@ -181,8 +212,11 @@ TEST_F (EditorDrawing, RebuildingTheStaticLayerAndASecondEditorGiveTheSamePanel)
     EXPECT_TRUE (samePixels (firstCache, EditorTestAccess::cache (otherEditor)));
 }
 
-// The cached panel holds the background and the shadows that never move; the
-// frames drawn over it are the plain frames, pixel for pixel, at every size.
+// The cached panel holds the background and the shadows that never move, and
+// the parts that stay put while nothing moves; the frames drawn over it are the
+// plain frames, pixel for pixel, at every size: the first frame of a state
+// (drawn over the panel alone) and the next one (over the panel with the parts
+// that held still).
 TEST_F (EditorDrawing, CachedFramesMatchPlainFrames)
 {
     struct State
@@ -198,19 +232,173 @@ TEST_F (EditorDrawing, CachedFramesMatchPlainFrames)
         {"link on", 1.0f, 1.0f, {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
         {"hover glows", 1.0f, 1.0f, {0.9f, 0.6f, 0.6f, 1.0f, -7.0f, -5.0f}},
         {"hover glows, power off", 0.0f, 0.0f, {0.1f, 0.3f, 0.45f, 0.5f, -20.0f, 3.0f}},
+        {"link on, power off", 0.0f, 1.0f, {0.0f, 0.0f, 0.0f, 0.0f, -24.0f, -24.0f}},
     };
 
     setParameter (processor, "grit", 0.73f);
-    for (const int width : {612, 700, 1020, 1234, 1836})
+    for (const int width : {612, 700, 1020, 1021, 1234, 1777, 1836})
     {
         editor->setSize (width, juce::roundToInt (width * 680.0 / 1020.0));
+        const juce::Image layer = EditorTestAccess::plainLayer (*editor);
         for (const auto& state : states)
         {
             SCOPED_TRACE (testing::Message() << width << ", " << state.name);
             setParameter (processor, "power", state.power);
             setParameter (processor, "link", state.link);
             EditorTestAccess::setMotion (*editor, state.motion);
-            EXPECT_TRUE (samePixels (render (*editor), EditorTestAccess::renderPlainly (*editor)));
+            const juce::Image plain = EditorTestAccess::renderPlainly (*editor, layer);
+            EXPECT_TRUE (samePixels (render (*editor), plain));
+            EXPECT_TRUE (samePixels (render (*editor), plain));
+        }
+    }
+}
+
+// A window on Linux paints into an ARGB image whose size is rounded up to whole
+// 32 pixels, clipped to the repainted area, through the look and feel's
+// context: the editor's area shows the same frame there.
+TEST_F (EditorDrawing, FramesInAWindowsImageMatchPlainFrames)
+{
+    editor->setSize (1777, juce::roundToInt (1777 * 680.0 / 1020.0));
+    const juce::Image layer = EditorTestAccess::plainLayer (*editor);
+    juce::Image window (juce::Image::ARGB, 1792, 1216, true);
+    for (const float power : {1.0f, 0.0f})
+    {
+        SCOPED_TRACE (power);
+        setParameter (processor, "power", power);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            const auto context = editor->getLookAndFeel().createGraphicsContext (
+                window, {}, juce::RectangleList<int> (editor->getLocalBounds()));
+            juce::Graphics g (*context);
+            editor->paint (g);
+            EXPECT_TRUE (samePixels (window.getClippedImage (editor->getLocalBounds()),
+                                     EditorTestAccess::renderPlainly (*editor, layer)));
+        }
+    }
+}
+
+// Under a display scale the cached panel is scaled with the frame, and every
+// part that moves or could hold still is drawn on each frame, at the display's
+// resolution, not taken from a cache at the editor's size.
+TEST_F (EditorDrawing, FramesUnderADisplayScaleDrawThePartsAtItsResolution)
+{
+    setParameter (processor, "link", 1.0f);
+    EditorTestAccess::setMotion (*editor, {1.0f, 0.0f, 0.0f, 0.0f, -3.0f, 1.0f});
+    for (const float scale : {2.0f, 1.25f})
+    {
+        SCOPED_TRACE (scale);
+        const auto size = (editor->getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+        const auto scaledFrame = [&] (auto draw)
+        {
+            juce::Image frame (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+            juce::Graphics g (frame);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            draw (g);
+            return frame;
+        };
+
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            const juce::Image painted = scaledFrame ([this] (juce::Graphics& g) { editor->paint (g); });
+            const juce::Image expected = scaledFrame (
+                [this] (juce::Graphics& g)
+                {
+                    g.drawImageAt (EditorTestAccess::cache (*editor), 0, 0);
+                    EditorTestAccess::drawParts (*editor, g, false);
+                });
+            EXPECT_TRUE (samePixels (painted, expected));
+        }
+    }
+}
+
+// Frame after frame as the timer drives them, through hovers that start and
+// end, a drag, the power and the link switched, and the lamp warming up and
+// cooling down, at a scale that is not a whole number.
+TEST_F (EditorDrawing, TimerDrivenFramesMatchPlainFrames)
+{
+    struct Step
+    {
+        const char* name;
+        int ticks;
+        float power, link;
+        bool hoverPower, hoverLink;
+        int hoverKnob;
+        float needle;
+    };
+    const Step steps[] = {
+        {"warming up", 8, 1.0f, 0.0f, false, false, -1, 0.5f},
+        {"switch hovered", 6, 1.0f, 0.0f, true, false, -1, 0.6f},
+        {"switch left", 30, 1.0f, 0.0f, false, false, -1, 0.7f},
+        {"link hovered", 5, 1.0f, 0.0f, false, true, -1, 0.4f},
+        {"link switched on", 3, 1.0f, 1.0f, false, true, -1, 0.4f},
+        {"link left", 30, 1.0f, 1.0f, false, false, 2, 0.9f},
+        {"power off", 8, 0.0f, 1.0f, false, false, -1, 0.0f},
+        {"link off", 2, 0.0f, 0.0f, false, false, -1, 0.0f},
+    };
+
+    editor->setSize (1777, juce::roundToInt (1777 * 680.0 / 1020.0));
+    const juce::Image layer = EditorTestAccess::plainLayer (*editor);
+    for (const auto& step : steps)
+    {
+        setParameter (processor, "power", step.power);
+        setParameter (processor, "link", step.link);
+        EditorTestAccess::setHover (*editor, step.hoverPower, step.hoverLink, step.hoverKnob);
+        processor.engine.needleL.position.store (step.needle);
+        processor.engine.needleR.position.store (step.needle * 0.8f);
+        for (int tick = 0; tick < step.ticks; ++tick)
+        {
+            SCOPED_TRACE (testing::Message() << step.name << ", tick " << tick);
+            EditorTestAccess::tick (*editor);
+            EXPECT_TRUE (samePixels (render (*editor), EditorTestAccess::renderPlainly (*editor, layer)));
+        }
+    }
+}
+
+// Checksums of whole frames as the editor drew them before it kept the parts
+// that hold still, with the static layer as it was drawn then: however a frame
+// or the static layer is put together, every pixel stays. First and second
+// frame of each state, so that both cached panels are used; the width of 200
+// (below the size limits) draws the vignette whole.
+TEST_F (EditorDrawing, FramesKeepTheirChecksums)
+{
+    struct State
+    {
+        float power, link;
+        EditorTestAccess::Motion motion;
+    };
+    const State states[] = {
+        {0.0f, 0.0f, {0.0f, 0.0f, 0.0f, 0.0f, -40.0f, -40.0f}},
+        {1.0f, 0.0f, {1.0f, 0.0f, 0.0f, 0.0f, -3.0f, 1.0f}},
+        {1.0f, 1.0f, {0.9f, 0.6f, 0.6f, 1.0f, -7.0f, -5.0f}},
+    };
+    struct Case
+    {
+        int width;
+        uint64_t checksums[3];
+    };
+    const Case cases[] = {
+        {200, {0x635e2518fab9cc76ull, 0x2b925e43705142c8ull, 0x3e6d76b41cf3a028ull}},
+        {612, {0x96af80c0eae2e9d6ull, 0xe95a2ee0cf7e044eull, 0xf36c09b0fa9c5d78ull}},
+        {1020, {0x91383abcae87aceaull, 0x2f1fed909e5d3053ull, 0xe3d594eef2d2b824ull}},
+        {1021, {0xe6ff193cebff3a3dull, 0x176e033e08820220ull, 0xf329c77dc23d1dadull}},
+        {1777, {0xf99bdac8d361740aull, 0x82634a87a0014afeull, 0xd1e1ebbff32edb5aull}},
+        {1836, {0xd8358267d5c65238ull, 0xc1e262147c0e4f57ull, 0xc6a1d9d2b0565e06ull}},
+    };
+
+    setParameter (processor, "grit", 0.73f);
+    for (const auto& c : cases)
+    {
+        editor->setSize (c.width, juce::roundToInt (c.width * 680.0 / 1020.0));
+        for (size_t i = 0; i < std::size (states); ++i)
+        {
+            SCOPED_TRACE (testing::Message() << c.width << ", state " << i);
+            setParameter (processor, "power", states[i].power);
+            setParameter (processor, "link", states[i].link);
+            EditorTestAccess::setMotion (*editor, states[i].motion);
+            const uint64_t first = checksum (render (*editor));
+            const uint64_t second = checksum (render (*editor));
+            EXPECT_EQ (first, c.checksums[i]) << std::hex << "0x" << first;
+            EXPECT_EQ (second, c.checksums[i]) << std::hex << "0x" << second;
         }
     }
 }
