@@ -13,7 +13,7 @@
 
 // The threads of a host around one processor, for the tests that run them
 // together: its audio thread, threads of its own, and its UI thread running
-// the framework's message loop; and an editor that counts its timer ticks.
+// the framework's message loop.
 namespace morvtest
 {
 // Runs `body` over and over on a thread of its own until stopped.
@@ -143,26 +143,6 @@ inline double nowMs()
 {
     return juce::Time::getMillisecondCounterHiRes();
 }
-
-// The real editor, counting the timer ticks that reach it.
-class CountingEditor : public MorvAudioProcessorEditor
-{
-public:
-    CountingEditor (MorvAudioProcessor& p, int& ticksToCount)
-        : MorvAudioProcessorEditor (p)
-        , ticks (ticksToCount)
-    {
-    }
-
-private:
-    void timerCallback() override
-    {
-        ++ticks;
-        EditorTestAccess::tick (*this);
-    }
-
-    int& ticks;
-};
 
 // A processor whose editors, made through createEditorIfNeeded as a host makes
 // them, count their ticks into one counter that outlives them (message thread).
