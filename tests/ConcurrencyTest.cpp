@@ -1,10 +1,10 @@
 // Every thread of a host at work on one processor at once, for a few seconds:
 // the audio thread processing with automation applied before each block, a
 // thread automating parameters in change gestures, the host's control thread
-// saving and restoring the state, and the message thread running the open
-// editor's timer, paint and mouse handling (hovers, knob drags, toggles,
-// double-clicks) and reopening it now and then. Built under ThreadSanitizer,
-// any data race between them fails the test.
+// saving and restoring the state and re-activating the processor, and the
+// message thread running the open editor's timer, paint and mouse handling
+// (hovers, knob drags, toggles, double-clicks) and reopening it now and then.
+// Built under ThreadSanitizer, any data race between them fails the test.
 #include "HostThreads.h"
 #include "ProcessorTestHelpers.h"
 
@@ -121,12 +121,22 @@ TEST (Concurrency, AudioAutomationStateAndEditorAllAtOnce)
             ++gestures;
         });
 
+    // Now and then the host re-activates the processor, which it does only
+    // while processing is off; the callback lock that the audio thread holds
+    // around each block keeps the two apart here.
     std::atomic<int> stateRoundTrips{0};
     morvtest::LoopingThread control (
         [&, n = 0]() mutable
         {
             const auto saved = morvtest::saveState (processor);
-            morvtest::restoreState (processor, n++ % 2 == 0 ? restored : saved);
+            morvtest::restoreState (processor, n % 2 == 0 ? restored : saved);
+            if (++n % 25 == 0)
+            {
+                const juce::ScopedLock lock (processor.getCallbackLock());
+                processor.releaseResources();
+                processor.prepareToPlay (morvtest::HostAudioThread::sampleRate,
+                                         morvtest::HostAudioThread::blockSize);
+            }
             ++stateRoundTrips;
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         });
