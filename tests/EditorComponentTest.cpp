@@ -239,26 +239,6 @@ TEST (EditorTimer, EveryTickRepaintsTheWholeEditor)
 //==============================================================================
 namespace
 {
-// Counts the timer ticks that reach it, then runs the editor's own tick.
-class CountingEditor : public MorvAudioProcessorEditor
-{
-public:
-    CountingEditor (MorvAudioProcessor& p, int& ticksToCount)
-        : MorvAudioProcessorEditor (p)
-        , ticks (ticksToCount)
-    {
-    }
-
-private:
-    void timerCallback() override
-    {
-        ++ticks;
-        Access::tick (*this);
-    }
-
-    int& ticks;
-};
-
 std::size_t heapInUse()
 {
     const auto info = mallinfo2();
@@ -274,7 +254,7 @@ TEST (EditorLifetime, TimerTicksWhileOpenAndStopsWithTheEditor)
     int ticks = 0;
     int ticksAtClose = -1;
     float lampAtClose = 0.0f;
-    auto editor = std::make_unique<CountingEditor> (processor, ticks);
+    auto editor = std::make_unique<morvtest::CountingEditor> (processor, ticks);
 
     juce::Timer::callAfterDelay (300,
                                  [&]

@@ -141,6 +141,26 @@ private:
     int& count;
 };
 
+// The real editor, counting the timer ticks that reach it before it runs its own.
+class CountingEditor : public MorvAudioProcessorEditor
+{
+public:
+    CountingEditor (MorvAudioProcessor& p, int& ticksToCount)
+        : MorvAudioProcessorEditor (p)
+        , ticks (ticksToCount)
+    {
+    }
+
+private:
+    void timerCallback() override
+    {
+        ++ticks;
+        EditorTestAccess::tick (*this);
+    }
+
+    int& ticks;
+};
+
 // A processor with an open editor of the given width, a log of what the host
 // hears and a count of the editor's repaints.
 struct EditorRig
