@@ -5,12 +5,13 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
+#include "SamePixels.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <memory>
 
@@ -103,6 +104,8 @@ struct EditorTestAccess
 
 namespace
 {
+using morvtest::samePixels;
+
 juce::Image render (MorvAudioProcessorEditor& editor)
 {
     juce::Image image (juce::Image::ARGB, std::max (1, editor.getWidth()), std::max (1, editor.getHeight()),
@@ -110,19 +113,6 @@ juce::Image render (MorvAudioProcessorEditor& editor)
     juce::Graphics g (image);
     editor.paint (g);
     return image;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < da.height; ++y)
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y),
-                         static_cast<size_t> (da.width * da.pixelStride)) != 0)
-            return false;
-    return true;
 }
 
 // FNV-1a over the pixels of an image, row by row.

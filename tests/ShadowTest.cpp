@@ -3,13 +3,16 @@
 // the frame's edges, under a full clip, a clipped repaint and a moved origin.
 #include "Shadow.h"
 
+#include "SamePixels.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
 namespace
 {
+using morvtest::samePixels;
+
 // Premultiplied pixels of every alpha, from a fixed xorshift sequence.
 juce::Image noise (int width, int height, bool opaque)
 {
@@ -29,17 +32,6 @@ juce::Image noise (int width, int height, bool opaque)
             pixel->premultiply();
         }
     return image;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < da.height; ++y)
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y),
-                         static_cast<size_t> (da.width * da.pixelStride)) != 0)
-            return false;
-    return true;
 }
 
 juce::Path roundedRectangle (float x, float y, float w, float h, float corner)
