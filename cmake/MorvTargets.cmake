@@ -22,9 +22,17 @@ function(morv_use_juce_headers target)
 endfunction()
 
 # The framework's headers are included as system headers, so that the strict
-# warnings above judge only the project's own code.
-foreach(module IN ITEMS juce_core juce_audio_basics juce_audio_processors juce_audio_plugin_client
-        juce_dsp juce_events juce_graphics juce_gui_basics juce_gui_extra juce_data_structures
-        juce_audio_devices juce_audio_formats juce_audio_utils)
-    set_property(TARGET ${module} APPEND PROPERTY INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${JUCE_MODULES_DIR})
+# warnings above judge only the project's own code. The list holds the modules
+# of JUCE 7 and JUCE 8, and JUCE 8's targets of the SDKs its modules include.
+foreach(module IN ITEMS juce_core juce_audio_basics juce_audio_processors juce_audio_processors_headless
+        juce_audio_plugin_client juce_dsp juce_events juce_graphics juce_gui_basics juce_gui_extra
+        juce_data_structures juce_audio_devices juce_audio_formats juce_audio_utils
+        juce_vst3_headers juce_lilv_headers juce_ara_headers)
+    if(TARGET ${module})
+        get_target_property(dirs ${module} INTERFACE_INCLUDE_DIRECTORIES)
+        if(NOT dirs)
+            set(dirs "")
+        endif()
+        set_property(TARGET ${module} APPEND PROPERTY INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${JUCE_MODULES_DIR} ${dirs})
+    endif()
 endforeach()

@@ -151,7 +151,7 @@ TEST (Concurrency, AudioAutomationStateAndEditorAllAtOnce)
             // Reopened only between two user actions, never inside a drag.
             if (steps % 16 == 0 && morvtest::nowMs() - openedAt >= reopenEveryMs)
             {
-                editor.reset();
+                morvtest::closeEditor (processor, editor);
                 editor.reset (processor.createEditorIfNeeded());
                 openedAt = morvtest::nowMs();
                 ++reopened;
@@ -169,7 +169,7 @@ TEST (Concurrency, AudioAutomationStateAndEditorAllAtOnce)
     automation.stop();
     control.stop();
     audio.stop();
-    editor.reset();
+    morvtest::closeEditor (processor, editor);
 
     EXPECT_GE (audio.blocks(), enough.blocks);
     EXPECT_GE (gestures.load(), enough.gestures);

@@ -344,11 +344,12 @@ TEST_F (EditorDrawing, TimerDrivenFramesMatchPlainFrames)
     }
 }
 
-// Checksums of whole frames as the editor drew them before it kept the parts
-// that hold still, with the static layer as it was drawn then: however a frame
-// or the static layer is put together, every pixel stays. First and second
-// frame of each state, so that both cached panels are used; the width of 200
-// (below the size limits) draws the vignette whole.
+// Checksums of whole frames: however a frame or the static layer is put
+// together, every pixel stays. The checksums are those of the plain frame
+// (nothing cached but the static layer, drawn plainly too) as each framework
+// version draws it: JUCE 8 shapes and rasterises text differently. First and
+// second frame of each state, so that both cached panels are used; the width
+// of 200 (below the size limits) draws the vignette whole.
 TEST_F (EditorDrawing, FramesKeepTheirChecksums)
 {
     struct State
@@ -367,26 +368,38 @@ TEST_F (EditorDrawing, FramesKeepTheirChecksums)
         uint64_t checksums[3];
     };
     const Case cases[] = {
+#if JUCE_MAJOR_VERSION >= 8
+        {200, {0xc63ad93d5d4031c1ull, 0x1bdc14e175b03fb3ull, 0x46c0a404fab943c1ull}},
+        {612, {0xd556464a7522fb12ull, 0x1ac32a48eb988aebull, 0x729e6a9bb661188eull}},
+        {1020, {0x6cf7da35e85a46dfull, 0xe019dbf35d29833aull, 0x40389ec2e8dfd40dull}},
+        {1021, {0x36f357504b41684dull, 0xd6e421d838da0126ull, 0x6658757ec098c122ull}},
+        {1777, {0x4fc58332bff5c44eull, 0x54550991f348e3d1ull, 0x03286cd5a16d21d5ull}},
+        {1836, {0xc5c37b3487e3182dull, 0xbd85625d81c4ec08ull, 0x6026979fa9c02cf0ull}},
+#else
         {200, {0x635e2518fab9cc76ull, 0x2b925e43705142c8ull, 0x3e6d76b41cf3a028ull}},
         {612, {0x96af80c0eae2e9d6ull, 0xe95a2ee0cf7e044eull, 0xf36c09b0fa9c5d78ull}},
         {1020, {0x91383abcae87aceaull, 0x2f1fed909e5d3053ull, 0xe3d594eef2d2b824ull}},
         {1021, {0xe6ff193cebff3a3dull, 0x176e033e08820220ull, 0xf329c77dc23d1dadull}},
         {1777, {0xf99bdac8d361740aull, 0x82634a87a0014afeull, 0xd1e1ebbff32edb5aull}},
         {1836, {0xd8358267d5c65238ull, 0xc1e262147c0e4f57ull, 0xc6a1d9d2b0565e06ull}},
+#endif
     };
 
     setParameter (processor, "grit", 0.73f);
     for (const auto& c : cases)
     {
         editor->setSize (c.width, juce::roundToInt (c.width * 680.0 / 1020.0));
+        const juce::Image layer = EditorTestAccess::plainLayer (*editor);
         for (size_t i = 0; i < std::size (states); ++i)
         {
             SCOPED_TRACE (testing::Message() << c.width << ", state " << i);
             setParameter (processor, "power", states[i].power);
             setParameter (processor, "link", states[i].link);
             EditorTestAccess::setMotion (*editor, states[i].motion);
+            const uint64_t plain = checksum (EditorTestAccess::renderPlainly (*editor, layer));
             const uint64_t first = checksum (render (*editor));
             const uint64_t second = checksum (render (*editor));
+            EXPECT_EQ (plain, c.checksums[i]) << std::hex << "0x" << plain;
             EXPECT_EQ (first, c.checksums[i]) << std::hex << "0x" << first;
             EXPECT_EQ (second, c.checksums[i]) << std::hex << "0x" << second;
         }

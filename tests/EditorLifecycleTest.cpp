@@ -75,7 +75,7 @@ TEST (EditorLifecycle, HundredsOfOpenCloseCyclesWhileAudioRuns)
                 heldWithoutAudio += !heard;
             }
 
-            editor.reset();
+            morvtest::closeEditor (processor, editor);
             wrongActiveEditor += processor.getActiveEditor() != nullptr;
             ticksAtClose = processor.ticks;
             closedAt = morvtest::nowMs();

@@ -53,6 +53,16 @@ inline juce::MouseEvent mouseAt (juce::Component& editor, juce::Point<float> pix
         juce::MouseInputSource::defaultTiltY, &editor, &editor, now, pixels, now, 1, false);
 }
 
+// Closes an editor made through createEditorIfNeeded the way the framework's
+// wrappers do: the processor hears of it first (JUCE 8 keeps its active editor
+// as a plain pointer, which only this clears), then the editor goes.
+inline void closeEditor (juce::AudioProcessor& processor, std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    if (editor != nullptr)
+        processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
 // Everything the host hears from the processor: gestures and value changes,
 // each as "begin <id>", "end <id>" or "set <id>" with the value sent.
 class HostLog : public juce::AudioProcessorListener

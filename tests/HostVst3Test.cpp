@@ -125,8 +125,21 @@ TEST_F (HostedPlugin, DescriptionSeenByTheHost)
     EXPECT_EQ (description->category, "Fx");
     EXPECT_EQ (description->pluginFormatName, "VST3");
     EXPECT_FALSE (description->isInstrument);
-    EXPECT_EQ (description->numInputChannels, 2);
-    EXPECT_EQ (description->numOutputChannels, 2);
+#if JUCE_MAJOR_VERSION >= 8
+    // JUCE 8 writes a moduleinfo.json into the bundle and its host describes
+    // the plug-in from that file alone, which names no channels.
+    const int describedChannels = 0;
+#else
+    const int describedChannels = 2;
+#endif
+    EXPECT_EQ (description->numInputChannels, describedChannels);
+    EXPECT_EQ (description->numOutputChannels, describedChannels);
+
+    // An instance shows its stereo buses either way.
+    const auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
 }
 
 // The factory read through the VST3 interfaces themselves, from the bundle's
@@ -162,6 +175,12 @@ TEST_F (HostedPlugin, FactoryAndClassRecords)
     EXPECT_STREQ (info.email, "");
     EXPECT_EQ (info.flags, 16);
 
+    // The SDK version text is that of the VST3 SDK that the framework's wrapper
+    // is built with: "VST 3.8.0" in JUCE 8.0.12, "VST 3.7.2" in Debian's JUCE 7.0.5.
+#if JUCE_MAJOR_VERSION == 8 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDNUMBER == 12
+    EXPECT_STREQ (kVstVersionString, "VST 3.8.0");
+#endif
+
     ASSERT_EQ (factory->countClasses(), 2);
     const uint8_t componentId[16] = {0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB,
                                      0x56, 0x72, 0x6C, 0x6F, 0x4D, 0x6F, 0x72, 0x76};
@@ -193,7 +212,6 @@ TEST_F (HostedPlugin, FactoryAndClassRecords)
         EXPECT_STREQ (info2.subCategories, "Fx");
         EXPECT_STREQ (info2.vendor, "Studio Varlo");
         EXPECT_STREQ (info2.version, "1.0.0");
-        // The SDK version of the VST3 SDK that the framework's wrapper is built with.
         EXPECT_STREQ (info2.sdkVersion, kVstVersionString);
         EXPECT_TRUE (zeroAfterText (info2.category, sizeof (info2.category)));
         EXPECT_TRUE (zeroAfterText (info2.name, sizeof (info2.name)));

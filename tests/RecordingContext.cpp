@@ -66,21 +66,51 @@ float stringWidth (const juce::Font& font, const juce::String& text)
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
+void RecordingContext::changeTransformOrClip()
+{
+    notText();
+    ++transformOrClipChanges;
+}
+
+void RecordingContext::notText()
+{
+    if (!openSaves.empty())
+        openSaves.back() = Enclosed::more;
+}
+
+void RecordingContext::saveState()
+{
+    notText();
+    openSaves.push_back (Enclosed::nothing);
+    ++saves;
+}
+
+void RecordingContext::restoreState()
+{
+    const bool lineOfText = !openSaves.empty() && openSaves.back() == Enclosed::onlyGlyphs;
+    if (!openSaves.empty())
+        openSaves.pop_back();
+    if (lineOfText)
+        --saves; // the framework setting a line of text
+    else
+        ++restores;
+}
+
 bool RecordingContext::clipToRectangle (const juce::Rectangle<int>&)
 {
-    ++transformOrClipChanges;
+    changeTransformOrClip();
     return true;
 }
 
 bool RecordingContext::clipToRectangleList (const juce::RectangleList<int>&)
 {
-    ++transformOrClipChanges;
+    changeTransformOrClip();
     return true;
 }
 
 void RecordingContext::clipToImageAlpha (const juce::Image&, const juce::AffineTransform&)
 {
-    ++transformOrClipChanges;
+    changeTransformOrClip();
 }
 
 juce::Rectangle<int> RecordingContext::getClipBounds() const
@@ -103,6 +133,7 @@ void RecordingContext::fillRectList (const juce::RectangleList<float>& list)
 
 void RecordingContext::fillPath (const juce::Path& path, const juce::AffineTransform& transform)
 {
+    notText();
     DrawOp op;
     op.fill = currentFill;
     op.path = path;
@@ -124,6 +155,8 @@ void RecordingContext::drawLine (const juce::Line<float>& line)
 
 void RecordingContext::addGlyphs (int count, juce::Point<float> origin)
 {
+    if (!openSaves.empty() && openSaves.back() == Enclosed::nothing)
+        openSaves.back() = Enclosed::onlyGlyphs;
     DrawOp op;
     op.fill = currentFill;
     op.glyphs = count;

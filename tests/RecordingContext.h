@@ -52,7 +52,10 @@ juce::Font monospacedFont (float height);
 float stringWidth (const juce::Font& font, const juce::String& text);
 
 // A graphics context that draws nothing and records every primitive, and
-// counts any change to the origin, transform, clip or saved state.
+// counts any change to the origin, transform, clip or saved state made by the
+// code that draws. A saved state that encloses nothing but glyphs is the
+// framework's own way of setting a line of text (JUCE 8 wraps every glyph
+// arrangement in one), so it is not counted.
 class RecordingContext final : public juce::LowLevelGraphicsContext
 {
 public:
@@ -62,8 +65,8 @@ public:
     int restores = 0;
 
     bool isVectorDevice() const override { return false; }
-    void setOrigin (juce::Point<int>) override { ++transformOrClipChanges; }
-    void addTransform (const juce::AffineTransform&) override { ++transformOrClipChanges; }
+    void setOrigin (juce::Point<int>) override { changeTransformOrClip(); }
+    void addTransform (const juce::AffineTransform&) override { changeTransformOrClip(); }
 #if JUCE_MAJOR_VERSION >= 8
     float getPhysicalPixelScaleFactor() const override
     {
@@ -80,11 +83,11 @@ public:
     bool clipToRectangleList (const juce::RectangleList<int>&) override;
     void excludeClipRectangle (const juce::Rectangle<int>&) override
     {
-        ++transformOrClipChanges;
+        changeTransformOrClip();
     }
     void clipToPath (const juce::Path&, const juce::AffineTransform&) override
     {
-        ++transformOrClipChanges;
+        changeTransformOrClip();
     }
     void clipToImageAlpha (const juce::Image&, const juce::AffineTransform&) override;
     bool clipRegionIntersects (const juce::Rectangle<int>&) override
@@ -97,29 +100,30 @@ public:
         return false;
     }
 
-    void saveState() override
-    {
-        ++saves;
-    }
-    void restoreState() override
-    {
-        ++restores;
-    }
+    void saveState() override;
+    void restoreState() override;
     void beginTransparencyLayer (float) override
     {
-        ++transformOrClipChanges;
+        changeTransformOrClip();
     }
     void endTransparencyLayer() override
     {
-        ++transformOrClipChanges;
+        changeTransformOrClip();
     }
 
     void setFill (const juce::FillType& newFill) override
     {
+        notText();
         currentFill = newFill;
     }
-    void setOpacity (float) override {}
-    void setInterpolationQuality (juce::Graphics::ResamplingQuality) override {}
+    void setOpacity (float) override
+    {
+        notText();
+    }
+    void setInterpolationQuality (juce::Graphics::ResamplingQuality) override
+    {
+        notText();
+    }
 
     void fillRect (const juce::Rectangle<int>& r, bool) override
     {
@@ -153,6 +157,18 @@ public:
 
 private:
     void addGlyphs (int count, juce::Point<float> origin);
+    void changeTransformOrClip();
+    // Something other than glyphs reached the innermost saved state.
+    void notText();
+
+    // What each saved state still open has enclosed so far.
+    enum class Enclosed
+    {
+        nothing,
+        onlyGlyphs,
+        more
+    };
+    std::vector<Enclosed> openSaves;
 
     juce::FillType currentFill;
     juce::Font currentFont = monospacedFont (12.0f);

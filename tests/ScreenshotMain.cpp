@@ -116,6 +116,7 @@ public:
     {
         stopTimer();
         window.clearContentComponent();
+        processor.editorBeingDeleted (editor.get()); // as the framework's wrappers do
         editor.reset();
     }
 

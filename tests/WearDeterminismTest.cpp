@@ -78,6 +78,52 @@ TEST (WearMarks, NeverTouchTheTransformClipOrSavedState)
     }
 }
 
+// The check above must still see a mark that saves the state or clips, while
+// letting through the saved state that the framework puts around a line of text.
+TEST (WearMarks, RecordingContextCountsOnlyWhatTheDrawingCodeDoes)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::Graphics&)> draw;
+        int saves, restores, transformOrClipChanges;
+    };
+    const Case cases[] = {
+        {"a line of text", [] (juce::Graphics& g) { g.drawSingleLineText ("COLOR", 10, 20); }, 0, 0, 0},
+        {"a saved clip around a fill",
+         [] (juce::Graphics& g)
+         {
+             g.saveState();
+             g.reduceClipRegion (0, 0, 50, 50);
+             g.fillRect (0, 0, 80, 80);
+             g.restoreState();
+         },
+         1, 1, 1},
+        {"a saved transform around text",
+         [] (juce::Graphics& g)
+         {
+             g.saveState();
+             g.addTransform (juce::AffineTransform::scale (2.0f));
+             g.drawSingleLineText ("COLOR", 10, 20);
+             g.restoreState();
+         },
+         1, 1, 1},
+    };
+    for (const auto& c : cases)
+    {
+        morvtest::RecordingContext context;
+        {
+            juce::Graphics g (context);
+            g.setFont (morvtest::monospacedFont (16.0f));
+            c.draw (g);
+        }
+        EXPECT_FALSE (context.ops.empty()) << c.name;
+        EXPECT_EQ (context.saves, c.saves) << c.name;
+        EXPECT_EQ (context.restores, c.restores) << c.name;
+        EXPECT_EQ (context.transformOrClipChanges, c.transformOrClipChanges) << c.name;
+    }
+}
+
 TEST (WearMarks, DrawTheSameWhateverWasDrawnBefore)
 {
     for (const auto& mark : allMarks())
