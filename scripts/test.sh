@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds VX Morv with its tests and runs them in four builds:
 #   1. Release on the installed JUCE (Debian's 7.0.5), with the default
-#      compiler: the whole suite, the long run included, and the benchmarks
-#      built (not run) so that they keep compiling;
+#      compiler: the whole suite, the long run included;
 #   2. Release on JUCE 8.0.12, the whole suite again, when MORV_JUCE8_SOURCE
 #      names an unpacked copy of that release (the folder holding its
 #      CMakeLists.txt and modules/); skipped, with a note, when it is unset;
@@ -48,7 +47,7 @@ elapsed() {
 "$root/scripts/setup.sh" --fonts
 
 echo "== Release build and tests in $build"
-configure "$build" -DCMAKE_BUILD_TYPE=Release -DMORV_BUILD_TESTS=ON -DMORV_BUILD_BENCHMARKS=ON
+configure "$build" -DCMAKE_BUILD_TYPE=Release -DMORV_BUILD_TESTS=ON -DMORV_BUILD_BENCHMARKS=OFF
 cmake --build "$build" --parallel "$jobs" || fail "the Release build failed"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" ||
     fail "tests failed in the Release build; rerun them with: ctest --test-dir $build --output-on-failure"

@@ -7,7 +7,11 @@
 #include "OversampledEngine.h"
 #include "StateBlobBytes.h"
 
+#if __has_include(<juce_audio_processors_headless/juce_audio_processors_headless.h>)
+#include <juce_audio_processors_headless/juce_audio_processors_headless.h>
+#else
 #include <juce_audio_processors/juce_audio_processors.h>
+#endif
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/vsttypes.h>
@@ -23,6 +27,13 @@ using namespace morvtest;
 namespace
 {
 juce::String bundlePath;
+
+// JUCE 8 hosts VST3 in its headless module; JUCE 7 only with its GUI modules.
+#if JUCE_MAJOR_VERSION >= 8
+using Vst3Host = juce::VST3PluginFormatHeadless;
+#else
+using Vst3Host = juce::VST3PluginFormat;
+#endif
 
 // VST3 parameter numbers: h = 31 h + code point over the ID, modulo 2^32, top bit cleared.
 struct HostedParameter
@@ -48,7 +59,7 @@ class HostedPlugin : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        format = std::make_unique<juce::VST3PluginFormat>();
+        format = std::make_unique<Vst3Host>();
         juce::OwnedArray<juce::PluginDescription> types;
         format->findAllTypesForFile (types, bundlePath);
         if (types.size() == 1)
@@ -87,11 +98,11 @@ protected:
             setValue (plugin, i, values[i]);
     }
 
-    static std::unique_ptr<juce::VST3PluginFormat> format;
+    static std::unique_ptr<Vst3Host> format;
     static std::unique_ptr<juce::PluginDescription> description;
 };
 
-std::unique_ptr<juce::VST3PluginFormat> HostedPlugin::format;
+std::unique_ptr<Vst3Host> HostedPlugin::format;
 std::unique_ptr<juce::PluginDescription> HostedPlugin::description;
 
 bool zeroAfterText (const char* field, std::size_t size)
