@@ -11,12 +11,17 @@ endfunction()
 # modules into it; whatever links the library supplies the compiled modules.
 # This keeps one copy of the framework in every executable.
 function(morv_use_juce_headers target)
-    target_include_directories(${target} SYSTEM PUBLIC ${JUCE_MODULES_DIR})
-    target_compile_definitions(${target} PUBLIC
+    get_target_property(type ${target} TYPE)
+    set(scope PUBLIC)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        set(scope INTERFACE)
+    endif()
+    target_include_directories(${target} SYSTEM ${scope} ${JUCE_MODULES_DIR})
+    target_compile_definitions(${target} ${scope}
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
         $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
     foreach(module IN LISTS ARGN)
-        target_compile_definitions(${target} PUBLIC
+        target_compile_definitions(${target} ${scope}
             $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
     endforeach()
 endfunction()
