@@ -25,8 +25,8 @@ fail() {
 
 # Build tools, JUCE 7 with its Linux dependencies, test and benchmark libraries,
 # a monospaced system font for the lettering tests, a virtual X display for the
-# window tests, and clang with its sanitizer and fuzzer runtimes and the
-# symbolizer that puts names in their reports.
+# window tests, and clang with its sanitizer and fuzzer runtimes, the
+# symbolizer that puts names in their reports and its linker.
 packages=(
     build-essential cmake ninja-build pkg-config git
     juce-modules-source
@@ -35,7 +35,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core
     xvfb xauth
-    clang libclang-rt-14-dev llvm
+    clang libclang-rt-14-dev llvm lld
 )
 
 missing=()
