@@ -2,9 +2,10 @@
 
 # Strict warnings, as errors, on the project's own source files only: the
 # framework's module sources compiled into the same targets keep their own flags.
+set(MORV_STRICT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wdouble-promotion
+    -Wnon-virtual-dtor -Woverloaded-virtual -Wzero-as-null-pointer-constant -Werror)
 function(morv_strict_sources)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS
-        "-Wall;-Wextra;-Wpedantic;-Wshadow;-Wconversion;-Wsign-conversion;-Wdouble-promotion;-Wnon-virtual-dtor;-Woverloaded-virtual;-Wzero-as-null-pointer-constant;-Werror")
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${MORV_STRICT_WARNINGS}")
 endfunction()
 
 # Lets a library use the headers of some JUCE modules without compiling the

@@ -4,6 +4,7 @@
 // into images in base units under the editor's scale, and pixel helpers.
 
 #include "PluginEditor.h"
+#include "SamePixels.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@ struct EditorTestAccess
 
 namespace drawtest
 {
+using morvtest::samePixels;
+
 using Draw = std::function<void (juce::Graphics&)>;
 
 // The editor's design space in base units.
@@ -64,11 +67,6 @@ inline int countDifferentPixels (const juce::Image& a, const juce::Image& b, juc
             if (std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y), bytes) != 0)
                 ++count;
     return count;
-}
-
-inline bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    return a.getBounds() == b.getBounds() && countDifferentPixels (a, b, a.getBounds()) == 0;
 }
 
 // The smallest rectangle holding every pixel that is not fully transparent.

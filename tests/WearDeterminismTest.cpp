@@ -1,15 +1,17 @@
 // Every mark depends on its arguments alone and leaves the context's state alone.
 #include "Palette.h"
 #include "RecordingContext.h"
+#include "SamePixels.h"
 #include "Wear.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
 namespace
 {
+using morvtest::samePixels;
+
 struct Mark
 {
     const char* name;
@@ -50,16 +52,6 @@ juce::Image render (float scale)
     return image;
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y),
-                         (size_t) (a.getWidth() * da.pixelStride)) != 0)
-            return false;
-    return true;
-}
 } // namespace
 
 TEST (WearMarks, NeverTouchTheTransformClipOrSavedState)
