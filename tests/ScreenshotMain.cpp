@@ -7,6 +7,7 @@
 //   editor_screenshots <output directory>
 //
 // Exits with 1 when the window cannot be shown or a file cannot be written.
+#include "EditorTestHelpers.h"
 #include "PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -116,8 +117,7 @@ public:
     {
         stopTimer();
         window.clearContentComponent();
-        processor.editorBeingDeleted (editor.get()); // as the framework's wrappers do
-        editor.reset();
+        morvtest::closeEditor (processor, editor);
     }
 
 private:
