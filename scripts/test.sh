@@ -2,11 +2,12 @@
 # Builds VX Morv with its tests and runs them in four builds:
 #   1. Release on the installed JUCE (Debian's 7.0.5), with the default
 #      compiler: the whole suite, the long run included;
-#   2. Release on JUCE 8.0.12 with clang, the whole suite again, when
-#      MORV_JUCE8_SOURCE names an unpacked copy of that release (the folder
-#      holding its CMakeLists.txt and modules/); skipped, with a note, when it
-#      is unset. clang compiles the framework a third faster than GCC, which
-#      still builds the plug-in as installed, in the first build;
+#   2. Release on JUCE 8.0.12 with clang, the whole suite again and a minute
+#      of fuzzing the saved-state restore, when MORV_JUCE8_SOURCE names an
+#      unpacked copy of that release (the folder holding its CMakeLists.txt
+#      and modules/); skipped, with a note, when it is unset. clang compiles
+#      the framework a third faster than GCC, which still builds the plug-in
+#      as installed, in the first build;
 #   3. clang under AddressSanitizer and UndefinedBehaviorSanitizer (leak checks
 #      on): the same suite, plus a minute of fuzzing the saved-state restore;
 #   4. clang under ThreadSanitizer: the tests that run threads together (the
@@ -60,11 +61,12 @@ if [[ -n "${MORV_JUCE8_SOURCE:-}" ]]; then
         fail "MORV_JUCE8_SOURCE is '$MORV_JUCE8_SOURCE', which holds no JUCE source (CMakeLists.txt and modules/)"
     echo "== Release build and tests on JUCE 8 in $juce8"
     configure "$juce8" -DCMAKE_BUILD_TYPE=Release -DMORV_BUILD_TESTS=ON -DMORV_BUILD_BENCHMARKS=OFF \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMORV_FUZZ=ON \
         -DMORV_FETCH_JUCE=ON "-DFETCHCONTENT_SOURCE_DIR_JUCE=$MORV_JUCE8_SOURCE"
     cmake --build "$juce8" --parallel "$jobs" || fail "the Release build on JUCE 8 failed"
     ctest --test-dir "$juce8" --output-on-failure --parallel "$jobs" ||
-        fail "tests failed in the Release build on JUCE 8; rerun them with: ctest --test-dir $juce8 --output-on-failure"
+        fail "tests failed in the Release build on JUCE 8; rerun them with: ctest --test-dir $juce8 --output-on-failure
+(a failing fuzz input is kept in $juce8/tests/fuzz/crashes/ and replays with: $juce8/tests/fuzz/state_fuzzer <input>)"
     elapsed
 else
     echo "== Skipped the Release build on JUCE 8: MORV_JUCE8_SOURCE is not set (set it to an unpacked JUCE 8.0.12)"

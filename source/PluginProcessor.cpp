@@ -17,6 +17,26 @@ float rawValue (juce::AudioProcessorValueTreeState& apvts, const char* paramId, 
     const auto* value = apvts.getRawParameterValue (paramId);
     return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
 }
+
+// The child of a state's tree that binds a parameter: as in the framework's
+// tree, the last one with the parameter's ID, whatever its tag; none when no
+// child names it.
+juce::ValueTree bindingChild (const juce::ValueTree& state, const juce::String& paramId)
+{
+    for (int i = state.getNumChildren(); --i >= 0;)
+        if (auto child = state.getChild (i); child.getProperty ("id").toString() == paramId)
+            return child;
+    return {};
+}
+
+// Whether the parameter tree takes two raw values for the same: both snap to
+// one step of the parameter, which is all the parameter itself can hold. JUCE 8
+// compares raw values only approximately, so it counts a value and the one a
+// single-precision step away as equal, and leaves the old one in place.
+bool sameStep (const juce::RangedAudioParameter& param, float a, float b)
+{
+    return param.convertTo0to1 (a) == param.convertTo0to1 (b);
+}
 } // namespace
 
 MorvAudioProcessor::MorvAudioProcessor()
@@ -25,6 +45,8 @@ MorvAudioProcessor::MorvAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, nullptr, "PARAMS", createParameterLayout())
 {
+    for (size_t i = 0; i < (size_t) getParameters().size(); ++i)
+        startValues.push_back (apvts.getRawParameterValue (parameterAt (i).paramID)->load());
 }
 
 MorvAudioProcessor::~MorvAudioProcessor() = default;
@@ -186,9 +208,43 @@ const juce::String MorvAudioProcessor::getProgramName (int)
 void MorvAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
+const juce::RangedAudioParameter& MorvAudioProcessor::parameterAt (size_t index) const
+{
+    return *static_cast<const juce::RangedAudioParameter*> (getParameters()[(int) index]);
+}
+
+// The raw value that restoring `state` leaves in a parameter: what a fresh
+// processor takes from the value the state names (its binding child's value,
+// or the default), whatever the processor held before. A parameter holds its
+// values clamped and snapped to its steps; only its starting raw value may lie
+// off them (JUCE 8 starts "veil" one single-precision step above 30), and a
+// state that names exactly that value, as a fresh processor saves it, gets it
+// back.
+float MorvAudioProcessor::restoredValue (size_t index, const juce::ValueTree& state) const
+{
+    const auto& param = parameterAt (index);
+    const float named = bindingChild (state, param.paramID)
+                            .getProperty ("value", (double) param.convertFrom0to1 (param.getDefaultValue()));
+    if (named == startValues[index])
+        return named;
+    return param.convertFrom0to1 (param.convertTo0to1 (named));
+}
+
 void MorvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
+
+    // The tree keeps a value's text while the raw value moves by less than the
+    // framework notices (see sameStep); such a text would restore the old
+    // value, so the value the processor holds goes in instead.
+    for (size_t i = 0; i < startValues.size(); ++i)
+    {
+        const auto& param = parameterAt (i);
+        const float raw = apvts.getRawParameterValue (param.paramID)->load();
+        const float restored = restoredValue (i, state);
+        if (restored != raw && sameStep (param, restored, raw))
+            bindingChild (state, param.paramID).setProperty ("value", (double) raw, nullptr);
+    }
 
     // A parameter can hold NaN (a restored "nan" gives one, so can a host). The
     // framework's number formatting turns a value into an integer first, which
@@ -226,7 +282,23 @@ void MorvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
                 child.setProperty ("value", std::isnan (text.getDoubleValue()) ? juce::String ("0") : text,
                                    nullptr);
             }
+
+    // The framework leaves a raw value alone where it takes the restored one
+    // for the same (see sameStep); the value a fresh processor would take
+    // replaces it, so that a restore never depends on what came before. The
+    // values are read before the tree is handed over: from then on the
+    // framework's timer may write into it on the message thread.
+    std::vector<float> restored;
+    for (size_t i = 0; i < startValues.size(); ++i)
+        restored.push_back (restoredValue (i, state));
     apvts.replaceState (state);
+    for (size_t i = 0; i < startValues.size(); ++i)
+    {
+        const auto& param = parameterAt (i);
+        auto& raw = *apvts.getRawParameterValue (param.paramID);
+        if (const float held = raw.load(); held != restored[i] && sameStep (param, held, restored[i]))
+            raw.store (restored[i]);
+    }
 }
 
 bool MorvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // The host-facing processor: buses, the nine parameters, the saved state and
 // the audio callbacks that run the engine at twice the host rate.
@@ -52,6 +53,12 @@ public:
 private:
     void copyParameters() noexcept;
     void processPiece (juce::dsp::AudioBlock<float> block) noexcept;
+
+    const juce::RangedAudioParameter& parameterAt (size_t index) const;
+    float restoredValue (size_t index, const juce::ValueTree& state) const;
+
+    // The raw value each parameter starts with, in the order of getParameters().
+    std::vector<float> startValues;
 
     // The block size the oversampler was prepared for, in host samples.
     int preparedBlockSize = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -215,9 +216,89 @@ TEST (ProcessorState, RestoreAppliesWhatTheTextHolds)
         for (const auto& [id, value] : c.changed)
             expected[id] = value;
         EXPECT_EQ (values (p), expected) << c.name;
+        // A full state names "veil" at the raw value it starts with, which it keeps.
+        expected["veil"] = c.text.find ("\"veil\" value=\"" + veilStartText()) != std::string::npos
+                               ? veilStartValue()
+                               : expected["veil"];
         for (const auto& id : parameterIds)
             EXPECT_EQ (rawValue (p, id), expected[id]) << c.name << ": " << id;
     }
+}
+
+namespace
+{
+std::map<std::string, float> rawValues (MorvAudioProcessor& p)
+{
+    std::map<std::string, float> result;
+    for (const auto& id : parameterIds)
+        result[id] = rawValue (p, id);
+    return result;
+}
+} // namespace
+
+// A restore gives the raw values that the state names, whatever the processor
+// held before; and what the processor then saves gives them back in a fresh
+// one. "veil" starts one single-precision step above 30 on JUCE 8 (exactly 30
+// on JUCE 7), which its parameter tree takes for the same value as 30.
+TEST (ProcessorState, RestoredValuesDoNotDependOnWhatCameBefore)
+{
+    const auto veilAt = [] (const std::string& text)
+    { return "<PARAMS><PARAM id=\"veil\" value=\"" + text + "\"/></PARAMS>"; };
+    const std::pair<std::string, float> states[] = {
+        {veilAt ("30.0"), 30.0f},
+        {"<PARAMS/>", 30.0f},
+        {"<PARAMS><PARAM id=\"veil\"/></PARAMS>", 30.0f},
+        {veilAt ("30.00000190734863"), veilStartValue()},
+        {veilAt ("30.4"), 30.0f},
+        {veilAt ("57"), 57.0f},
+        {"<PARAMS>" + freshParams() + "</PARAMS>", veilStartValue()},
+        {"<PARAMS><PARAM id=\"color\" value=\"50.0\"/><PARAM id=\"dust\" value=\"0.0\"/>"
+         "<PARAM id=\"grit\" value=\"50.0\"/><PARAM id=\"input\" value=\"0.0\"/>"
+         "<PARAM id=\"link\" value=\"0.0\"/><PARAM id=\"output\" value=\"0.0\"/>"
+         "<PARAM id=\"power\" value=\"1.0\"/><PARAM id=\"veil\" value=\"30.0\"/>"
+         "<PARAM id=\"warp\" value=\"35.0\"/></PARAMS>",
+         30.0f},
+    };
+    const std::pair<const char*, std::function<void (MorvAudioProcessor&)>> befores[] = {
+        {"fresh", [] (MorvAudioProcessor&) {}},
+        {"away from the defaults", setAllAwayFromDefaults},
+        {"veil set to 30",
+         [] (MorvAudioProcessor& p) { setValue (p, "veil", 60.0f), setValue (p, "veil", 30.0f); }},
+        {"veil restored one step above 30",
+         [&] (MorvAudioProcessor& p) { restoreState (p, blobFromText (veilAt ("30.00000190734863"))); }},
+    };
+
+    for (const auto& [text, veil] : states)
+    {
+        const auto blob = blobFromText (xmlDeclaration + text);
+        for (const auto& [before, prepare] : befores)
+        {
+            MorvAudioProcessor p;
+            prepare (p);
+            restoreState (p, blob);
+            const auto restored = rawValues (p);
+            EXPECT_EQ (restored.at ("veil"), veil) << text << ", " << before;
+
+            MorvAudioProcessor reference;
+            restoreState (reference, blob);
+            EXPECT_EQ (restored, rawValues (reference)) << text << ", " << before;
+
+            MorvAudioProcessor reopened;
+            restoreState (reopened, saveState (p));
+            EXPECT_EQ (rawValues (reopened), restored) << text << ", " << before;
+        }
+    }
+}
+
+// The same for a raw value that moved within a step of the parameter after
+// the processor started: a fresh processor's "veil" set to 30 by the host.
+TEST (ProcessorState, SavesWhatTheProcessorHolds)
+{
+    MorvAudioProcessor p;
+    setValue (p, "veil", 30.0f);
+    MorvAudioProcessor reopened;
+    restoreState (reopened, saveState (p));
+    EXPECT_EQ (rawValues (reopened), rawValues (p));
 }
 
 // A length larger than the bytes present cuts the text to what is there; the
@@ -344,7 +425,7 @@ std::vector<uint8_t> mutate (std::vector<uint8_t> blob, std::mt19937& rng)
 
 // Thousands of damaged blobs: none crashes, every ignored one leaves the state
 // exactly as it was, and whatever is accepted leaves every parameter in range
-// and on its grid.
+// and on its grid, or at the raw value it starts with.
 TEST (ProcessorState, DamagedBlobsAreHarmless)
 {
     MorvAudioProcessor source;
@@ -353,7 +434,7 @@ TEST (ProcessorState, DamagedBlobsAreHarmless)
     const auto base = saveState (source);
 
     std::mt19937 rng (20240607u);
-    MorvAudioProcessor p;
+    MorvAudioProcessor p, fresh;
     int ignored = 0;
     for (int round = 0; round < 5000; ++round)
     {
@@ -374,8 +455,9 @@ TEST (ProcessorState, DamagedBlobsAreHarmless)
         {
             auto& param = parameter (p, id);
             const float raw = rawValue (p, id);
-            ASSERT_EQ (param.convertFrom0to1 (param.convertTo0to1 (raw)), raw)
-                << "round " << round << ": " << id;
+            ASSERT_TRUE (param.convertFrom0to1 (param.convertTo0to1 (raw)) == raw ||
+                         raw == rawValue (fresh, id))
+                << "round " << round << ": " << id << " = " << raw;
         }
     }
     EXPECT_GT (ignored, 1000);

@@ -2,8 +2,10 @@
 // leaks and undefined behaviour (the sanitizers' part), it fails when
 // - a blob that the processor must ignore changes what it saves;
 // - a save is not a well-formed state blob;
-// - a save, restored into a fresh processor, gives other settings (unless
-//   the restored text repeated an attribute, see below).
+// - the blob gives other settings in a fresh processor than in one whose
+//   settings were elsewhere;
+// - a save, restored into a fresh processor, gives other settings
+// (these two unless the restored text repeated an attribute, see below).
 #include "PluginProcessor.h"
 #include "StateBlob.h"
 
@@ -131,12 +133,20 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (element != nullptr && repeatsAnAttribute (*element))
         return 0;
 
+    if (element != nullptr)
+    {
+        MorvAudioProcessor fresh;
+        fresh.setStateInformation (data, (int) size);
+        if (!sameSettings (fresh, processor))
+            fail ("a blob gives other settings in a fresh processor than in a used one", save (fresh), after);
+    }
+
     // A save may keep a child's text that reads as its parameter's value
     // ("60.0" for a switch that is on) where a fresh restore would write the
     // value anew, so the two are compared by what they mean.
-    MorvAudioProcessor fresh;
-    fresh.setStateInformation (after.getData(), (int) after.getSize());
-    if (!sameSettings (fresh, processor))
-        fail ("a saved state, restored into a fresh processor, gives other settings", after, save (fresh));
+    MorvAudioProcessor reopened;
+    reopened.setStateInformation (after.getData(), (int) after.getSize());
+    if (!sameSettings (reopened, processor))
+        fail ("a saved state, restored into a fresh processor, gives other settings", after, save (reopened));
     return 0;
 }
