@@ -247,28 +247,56 @@ std::size_t heapInUse()
 } // namespace
 
 // Runs the message loop, which can be stopped only once in a process: keep
-// this the only test that runs it.
+// this the only test that runs it. It waits for the ticks it checks, however
+// slowly a busy machine delivers them; the deadline only ends the wait when
+// the timer is broken.
 TEST (EditorLifetime, TimerTicksWhileOpenAndStopsWithTheEditor)
 {
+    // The lamp rises by 12 % of the way to "on" per tick: past 0.4 from the
+    // fourth tick on.
+    constexpr int ticksBeforeClosing = 5;
+    // After the editor goes, a timer at the editor's interval ticks this often
+    // before the check that no tick of the editor's followed.
+    constexpr int witnessTicks = 10;
+    constexpr double deadlineMs = 30000.0;
+
     MorvAudioProcessor processor;
     int ticks = 0;
     int ticksAtClose = -1;
     float lampAtClose = 0.0f;
     auto editor = std::make_unique<morvtest::CountingEditor> (processor, ticks);
 
-    juce::Timer::callAfterDelay (300,
-                                 [&]
-                                 {
-                                     ticksAtClose = ticks;
-                                     lampAtClose = Access::powerLamp (*editor);
-                                     editor.reset();
-                                 });
-    juce::Timer::callAfterDelay (500, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
-    juce::MessageManager::getInstance()->runDispatchLoop();
+    struct Witness : juce::Timer
+    {
+        int ticks = 0;
+        void timerCallback() override { ++ticks; }
+    } witness;
 
-    EXPECT_GE (ticksAtClose, 5);
+    const double start = morvtest::nowMs();
+    morvtest::runMessageLoop (
+        [&]
+        {
+            if (morvtest::nowMs() - start > deadlineMs)
+                return false;
+            if (editor == nullptr)
+                return witness.ticks < witnessTicks;
+            if (ticks >= ticksBeforeClosing)
+            {
+                ticksAtClose = ticks;
+                lampAtClose = Access::powerLamp (*editor);
+                const int interval = Access::timerInterval (*editor);
+                editor.reset();
+                witness.startTimer (interval);
+            }
+            return true;
+        });
+    witness.stopTimer();
+
+    ASSERT_GE (ticksAtClose, ticksBeforeClosing)
+        << "the open editor's timer ticked " << ticks << " times in " << deadlineMs / 1000.0 << " s";
     EXPECT_GT (lampAtClose, 0.4f);
-    EXPECT_EQ (ticks, ticksAtClose);
+    ASSERT_GE (witness.ticks, witnessTicks) << "the message loop stopped before the wait after closing ended";
+    EXPECT_EQ (ticks, ticksAtClose) << "the editor's timer ticked after the editor was destroyed";
 }
 
 TEST (EditorLifetime, OpeningAndClosingManyTimesKeepsTheHeapFlat)

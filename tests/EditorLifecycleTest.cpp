@@ -14,10 +14,11 @@ namespace
 // 0: to the next step, before its timer can fire;
 // 1: 5 ms, so that a tick may be on its way when it closes;
 // 2: until it has ticked twice and the audio thread has finished a block
-//    meanwhile, or a second has gone by without that.
+//    meanwhile. Only a broken timer or audio thread waits out the limit, which
+//    ends the run.
 constexpr int cycles = 240;
 constexpr double briefMs = 5.0;
-constexpr double heldLimitMs = 1000.0;
+constexpr double heldLimitMs = 30000.0;
 } // namespace
 
 TEST (EditorLifecycle, HundredsOfOpenCloseCyclesWhileAudioRuns)
@@ -60,6 +61,14 @@ TEST (EditorLifecycle, HundredsOfOpenCloseCyclesWhileAudioRuns)
                 (held && !(ticked && heard) && openFor < heldLimitMs))
                 return true;
 
+            if (held && !(ticked && heard))
+            {
+                heldWithoutTicks += !ticked;
+                heldWithoutAudio += !heard;
+                morvtest::closeEditor (processor, editor);
+                return false;
+            }
+
             // Some editors are drawn; now and then one is resized, so that
             // the next opens at the width it left behind.
             if (cycle % 40 == 0)
@@ -67,12 +76,6 @@ TEST (EditorLifecycle, HundredsOfOpenCloseCyclesWhileAudioRuns)
                 if (cycle % 80 == 0)
                     editor->setSize (cycle % 160 == 0 ? 660 : 612, cycle % 160 == 0 ? 440 : 408);
                 editor->createComponentSnapshot (editor->getLocalBounds());
-            }
-
-            if (held)
-            {
-                heldWithoutTicks += !ticked;
-                heldWithoutAudio += !heard;
             }
 
             morvtest::closeEditor (processor, editor);

@@ -2,6 +2,7 @@
 
 #include "PluginEditor.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,39 @@ inline juce::MouseEvent mouseAt (juce::Component& editor, juce::Point<float> pix
         juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
         juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
         juce::MouseInputSource::defaultTiltY, &editor, &editor, now, pixels, now, 1, false);
+}
+
+// Runs the framework's message loop on the calling thread, which must be the
+// message thread, calling `step` on it every millisecond until `step` returns
+// false. The loop can be stopped only once per message manager: a test that
+// runs it holds its own juce::ScopedJuceInitialiser_GUI, or is the only one
+// in its program that runs it.
+inline void runMessageLoop (std::function<bool()> step)
+{
+    struct Driver : juce::Timer
+    {
+        std::function<bool()> step;
+
+        void timerCallback() override
+        {
+            if (!step())
+            {
+                stopTimer();
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+            }
+        }
+    };
+
+    Driver driver;
+    driver.step = std::move (step);
+    driver.startTimer (1);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+}
+
+// Milliseconds since some fixed moment, for timing steps on the message loop.
+inline double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
 }
 
 // Closes an editor made through createEditorIfNeeded the way the framework's

@@ -112,38 +112,6 @@ private:
     std::unique_ptr<LoopingThread> thread;
 };
 
-// Runs the framework's message loop on the calling thread, which must be the
-// message thread, calling `step` on it every millisecond until `step` returns
-// false. The loop can be stopped only once per message manager, so a test
-// that runs it holds its own juce::ScopedJuceInitialiser_GUI.
-inline void runMessageLoop (std::function<bool()> step)
-{
-    struct Driver : juce::Timer
-    {
-        std::function<bool()> step;
-
-        void timerCallback() override
-        {
-            if (!step())
-            {
-                stopTimer();
-                juce::MessageManager::getInstance()->stopDispatchLoop();
-            }
-        }
-    };
-
-    Driver driver;
-    driver.step = std::move (step);
-    driver.startTimer (1);
-    juce::MessageManager::getInstance()->runDispatchLoop();
-}
-
-// Milliseconds since some fixed moment, for timing steps on the message loop.
-inline double nowMs()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
-
 // A processor whose editors, made through createEditorIfNeeded as a host makes
 // them, count their ticks into one counter that outlives them (message thread).
 class TickCountingProcessor : public MorvAudioProcessor

@@ -111,12 +111,14 @@ bool zeroAfterText (const char* field, std::size_t size)
     return length < size && std::all_of (field + length, field + size, [] (char c) { return c == 0; });
 }
 
-// Runs the host's message loop until the condition holds, for at most two
-// seconds: the plug-in announces some changes, such as its latency, asynchronously.
+// Runs the host's message loop until the condition holds: the plug-in
+// announces some changes, such as its latency, asynchronously. The deadline
+// only ends the wait for an announcement that never comes.
 template <typename Condition>
 bool runMessagesUntil (Condition condition)
 {
-    for (int i = 0; i < 200 && !condition(); ++i)
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + 30000.0;
+    while (!condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return condition();
 }
