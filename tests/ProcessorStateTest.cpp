@@ -14,13 +14,14 @@ using namespace morvtest;
 
 namespace
 {
-std::string freshParams()
+// The children of a fresh processor's state; "veil" with the given text.
+std::string freshParams (const std::string& veil = veilStartText())
 {
     return "<PARAM id=\"color\" value=\"50.0\"/><PARAM id=\"dust\" value=\"0.0\"/>"
            "<PARAM id=\"grit\" value=\"50.0\"/><PARAM id=\"input\" value=\"0.0\"/>"
            "<PARAM id=\"link\" value=\"0.0\"/><PARAM id=\"output\" value=\"0.0\"/>"
            "<PARAM id=\"power\" value=\"1.0\"/><PARAM id=\"veil\" value=\"" +
-           veilStartText() + "\"/><PARAM id=\"warp\" value=\"35.0\"/>";
+           veil + "\"/><PARAM id=\"warp\" value=\"35.0\"/>";
 }
 
 const std::map<std::string, float> defaults{{"power", 1.0f}, {"input", 0.0f},  {"grit", 50.0f},
@@ -217,9 +218,8 @@ TEST (ProcessorState, RestoreAppliesWhatTheTextHolds)
             expected[id] = value;
         EXPECT_EQ (values (p), expected) << c.name;
         // A full state names "veil" at the raw value it starts with, which it keeps.
-        expected["veil"] = c.text.find ("\"veil\" value=\"" + veilStartText()) != std::string::npos
-                               ? veilStartValue()
-                               : expected["veil"];
+        if (c.text.find ("\"veil\" value=\"" + veilStartText()) != std::string::npos)
+            expected["veil"] = veilStartValue();
         for (const auto& id : parameterIds)
             EXPECT_EQ (rawValue (p, id), expected[id]) << c.name << ": " << id;
     }
@@ -252,18 +252,17 @@ TEST (ProcessorState, RestoredValuesDoNotDependOnWhatCameBefore)
         {veilAt ("30.4"), 30.0f},
         {veilAt ("57"), 57.0f},
         {"<PARAMS>" + freshParams() + "</PARAMS>", veilStartValue()},
-        {"<PARAMS><PARAM id=\"color\" value=\"50.0\"/><PARAM id=\"dust\" value=\"0.0\"/>"
-         "<PARAM id=\"grit\" value=\"50.0\"/><PARAM id=\"input\" value=\"0.0\"/>"
-         "<PARAM id=\"link\" value=\"0.0\"/><PARAM id=\"output\" value=\"0.0\"/>"
-         "<PARAM id=\"power\" value=\"1.0\"/><PARAM id=\"veil\" value=\"30.0\"/>"
-         "<PARAM id=\"warp\" value=\"35.0\"/></PARAMS>",
-         30.0f},
+        {"<PARAMS>" + freshParams ("30.0") + "</PARAMS>", 30.0f},
     };
     const std::pair<const char*, std::function<void (MorvAudioProcessor&)>> befores[] = {
         {"fresh", [] (MorvAudioProcessor&) {}},
         {"away from the defaults", setAllAwayFromDefaults},
         {"veil set to 30",
-         [] (MorvAudioProcessor& p) { setValue (p, "veil", 60.0f), setValue (p, "veil", 30.0f); }},
+         [] (MorvAudioProcessor& p)
+         {
+             setValue (p, "veil", 60.0f);
+             setValue (p, "veil", 30.0f);
+         }},
         {"veil restored one step above 30",
          [&] (MorvAudioProcessor& p) { restoreState (p, blobFromText (veilAt ("30.00000190734863"))); }},
     };
