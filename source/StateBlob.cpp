@@ -45,6 +45,32 @@ bool stallsTheParser (const juce::String& text)
             return true;
     }
 }
+
+// True when the framework's XML parser would read past the end of a text of its
+// own making. It reads an entity's text again as elements when the entity
+// expands to a text that starts with '<': an unknown entity expands to its own
+// name (all up to the next ';', as in "&<b>...;"), and a document type may
+// declare entities with any text. That text has no zero bytes after it, and one
+// ending in an unfinished "&#x" escape makes the parser step past its end (see
+// readStateXml). A save holds neither.
+bool expandsEntitiesUnguarded (const juce::String& text)
+{
+    if (text.contains ("<!DOCTYPE"))
+        return true;
+
+    for (int start = text.indexOf ("&<"); start >= 0; start = text.indexOf (start + 1, "&<"))
+    {
+        const int end = text.indexOfChar (start, ';');
+        if (end < 0)
+            return false;
+        const auto name = text.substring (start + 1, end);
+        const auto escape = juce::jmax (name.lastIndexOf ("&#x"), name.lastIndexOf ("&#X"));
+        const auto digits = name.substring (escape + 3);
+        if (escape >= 0 && digits.length() <= 8 && digits.containsOnly ("0123456789abcdefABCDEF"))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
@@ -64,7 +90,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     // its place and run past the end of the text.
     const std::string raw (bytes + 8, strnlen (bytes + 8, (size_t) juce::jmin (textLength, sizeInBytes - 8)));
     const juce::String text (juce::CharPointer_UTF8 (raw.c_str()), raw.size());
-    if (stallsTheParser (text))
+    if (stallsTheParser (text) || expandsEntitiesUnguarded (text))
         return {};
 
     // The parser also steps one character past the end of a text that ends in

@@ -10,7 +10,8 @@ namespace vx
 {
 // The root element of a state blob, or none when the blob is unusable: shorter
 // than its header, another magic, a text length of zero or less, or a text
-// (up to its first zero byte) that holds no XML element.
+// (up to its first zero byte) that holds no XML element or that the framework's
+// parser cannot read safely (among them every text with a document type).
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 
 // A restored parameter value's text, with an exponent of ten or more digits

@@ -43,6 +43,13 @@ TEST (StateBlob, ReadsTextsThatTripTheFrameworksParser)
         {"instruction before text, spaced", "<S> <?p?> <!-- c --> x</S>", "(none)"},
         {"instruction before a tag", "<S><?p?> <T/></S>", "S"},
         {"unfinished escape at the end", "<a>&#x10FF", "(none)"},
+        {"entity read as elements, ending in an escape", "<a>&<b>&#x41;</b></a>", "(none)"},
+        {"entity read as elements, ending in an empty escape", "<a>&<b>&#X;</b></a>", "(none)"},
+        {"entity read as elements", "<a>&<b/>;</a>", "a"},
+        {"entity ending in a long escape", "<a>&<b/>&#x123456789;</a>", "a"},
+        {"declared entity ending in an escape", "<!DOCTYPE a [<!ENTITY e \"<b>&#x41\">]><a>&e;</a>",
+         "(none)"},
+        {"document type", "<?xml version=\"1.0\"?> <!DOCTYPE a><a/>", "(none)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ (rootTag (c.text), c.root) << c.name;
