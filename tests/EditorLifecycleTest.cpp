@@ -57,12 +57,12 @@ TEST (EditorLifecycle, HundredsOfOpenCloseCyclesWhileAudioRuns)
             const bool held = cycle % 3 == 2;
             const bool ticked = processor.ticks - ticksAtOpen >= 2;
             const bool heard = audio.blocks() > blocksAtOpen;
-            if ((cycle % 3 == 1 && openFor < briefMs) ||
-                (held && !(ticked && heard) && openFor < heldLimitMs))
+            if (cycle % 3 == 1 && openFor < briefMs)
                 return true;
-
             if (held && !(ticked && heard))
             {
+                if (openFor < heldLimitMs)
+                    return true;
                 heldWithoutTicks += !ticked;
                 heldWithoutAudio += !heard;
                 morvtest::closeEditor (processor, editor);
